@@ -1,0 +1,45 @@
+#include "json/json_read.h"
+
+#include <limits>
+
+namespace quillbox::json {
+
+const Value& member(const Value& v, std::string_view key) {
+  static const Value null_value;
+  if (!v.is_object()) return null_value;
+  const auto& obj = v.get_ref<const Value::object_t&>();
+  const auto it = obj.find(std::string(key));
+  return it == obj.end() ? null_value : it->second;
+}
+
+std::optional<std::string_view> as_text(const Value& v) {
+  if (!v.is_string()) return std::nullopt;
+  return std::string_view(v.get_ref<const Value::string_t&>());
+}
+
+std::string text_or(const Value& v, std::string_view fallback) {
+  return std::string(as_text(v).value_or(fallback));
+}
+
+std::optional<std::uint64_t> as_u64(const Value& v) {
+  if (!v.is_number_unsigned()) return std::nullopt;
+  return v.get<std::uint64_t>();
+}
+
+std::optional<std::int64_t> as_i64(const Value& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  return std::nullopt;
+}
+
+const Value::array_t* as_array(const Value& v) {
+  return v.is_array() ? &v.get_ref<const Value::array_t&>() : nullptr;
+}
+
+}  // namespace quillbox::json

@@ -1,0 +1,34 @@
+#pragma once
+// The process-wide logging facility: events filtered by target and level, written to
+// standard error as one line each, with one write per line.
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillbox::log {
+
+enum class Level { trace, debug, info, warn, error };
+
+// One `name=value` field after the message; `value` is already in its diagnostic form.
+struct Field {
+  std::string_view name;
+  std::string value;
+};
+
+// Installs the sink once. `filter` is the filter variable's value (nullopt when unset or
+// not Unicode), `no_color` that of NO_COLOR. Returns an error text when a sink is already
+// installed.
+std::optional<std::string> install(const std::optional<std::string>& filter,
+                                   const std::optional<std::string>& no_color);
+
+// True when an event of `level` for `target` passes the installed filter. Before install,
+// nothing passes.
+bool enabled(Level level, std::string_view target);
+
+// Formats and writes one event when it passes the filter.
+void write(Level level, std::string_view target, std::string_view message,
+           std::initializer_list<Field> fields = {});
+
+}  // namespace quillbox::log
