@@ -1,0 +1,67 @@
+#pragma once
+// Conversion of a tool call's "arguments" into the tool's parameter record, driven by the
+// record's field table. The error text is what the client reads after
+// "failed to deserialize parameters: ".
+
+#include "json/json_reader.h"
+#include "params/param_field.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quillbox {
+namespace params_detail {
+
+// Each converts one argument value into a member, moving it out, or returns the error.
+std::optional<std::string> convert(json::Value&& value, std::string& out);
+std::optional<std::string> convert(json::Value&& value, std::optional<std::string>& out);
+std::optional<std::string> convert(json::Value&& value, std::optional<std::uint32_t>& out);
+std::optional<std::string> convert(json::Value&& value, std::optional<bool>& out);
+std::optional<std::string> convert(json::Value&& value,
+                                   std::optional<std::vector<std::string>>& out);
+
+std::string missing_field(std::string_view name);
+std::string not_an_object(const json::Value& arguments);
+
+}  // namespace params_detail
+
+// Absent or null arguments count as an empty object; any other value that is no object is a
+// kind error, though message reading already refuses those. Entries are visited in ascending
+// byte order of their keys; keys that name no field are skipped unread. The first failing
+// conversion wins over a missing required field, which is looked for in declaration order.
+// Taken by value so that a caller can move the arguments in and their texts are not copied.
+template <class P>
+std::variant<P, std::string> parse_params(std::optional<json::Value> arguments) {
+  constexpr auto& fields = ParamsTable<P>::fields;
+  P record{};
+  std::array<bool, fields.size()> supplied{};
+  if (arguments && !arguments->is_null()) {
+    if (!arguments->is_object()) return params_detail::not_an_object(*arguments);
+    for (auto& [key, value] : arguments->template get_ref<json::Value::object_t&>()) {
+      const auto field = std::find_if(fields.begin(), fields.end(),
+                                      [&key](const auto& f) { return f.name == key; });
+      if (field == fields.end()) continue;
+      auto error = std::visit(
+          [&](auto member) { return params_detail::convert(std::move(value), record.*member); },
+          field->member);
+      if (error) return std::move(*error);
+      supplied[static_cast<std::size_t>(field - fields.begin())] = true;
+    }
+  }
+  for (std::size_t i = 0; const auto& field : fields) {
+    if (field.kind() == FieldKind::required_text && !supplied[i]) {
+      return params_detail::missing_field(field.name);
+    }
+    ++i;
+  }
+  return record;
+}
+
+}  // namespace quillbox
