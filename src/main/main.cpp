@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "main/runtime.h"
+
+int main() { return quillbox::run_program(); }

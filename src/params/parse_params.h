@@ -44,7 +44,9 @@ std::variant<P, std::string> parse_params(std::optional<json::Value> arguments) 
   std::array<bool, fields.size()> supplied{};
   if (arguments && !arguments->is_null()) {
     if (!arguments->is_object()) return params_detail::not_an_object(*arguments);
-    for (auto& [key, value] : arguments->template get_ref<json::Value::object_t&>()) {
+    for (auto& entry : arguments->template get_ref<json::Value::object_t&>()) {
+      const std::string& key = entry.first;
+      json::Value& value = entry.second;
       const auto field = std::find_if(fields.begin(), fields.end(),
                                       [&key](const auto& f) { return f.name == key; });
       if (field == fields.end()) continue;

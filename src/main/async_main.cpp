@@ -1,0 +1,25 @@
+#include "main/async_main.h"
+
+#include "log/log.h"
+#include "main/config.h"
+#include "main/environment.h"
+#include "main/fatal.h"
+#include "main/serve_http.h"
+#include "main/serve_stdio.h"
+
+namespace quillbox {
+
+boost::asio::awaitable<std::optional<Error>> async_main() {
+  const auto no_color = read_environment("NO_COLOR");
+  const auto filter = read_environment("QUILLBOX_LOG");
+  if (auto failure = log::install(filter, no_color)) {
+    fatal_stop("setting the global default logging sink failed: " + *failure);
+  }
+  Config config = read_config();
+  if (selects_http(config.transport)) {
+    co_return co_await serve_http(std::move(config.gateway_url), std::move(config.api_key));
+  }
+  co_return co_await serve_stdio(std::move(config.gateway_url), std::move(config.api_key));
+}
+
+}  // namespace quillbox

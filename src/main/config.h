@@ -1,0 +1,23 @@
+#pragma once
+// The configuration read once at start-up, after logging is installed.
+
+#include <optional>
+#include <string>
+
+namespace quillbox {
+
+inline constexpr const char* default_gateway_url = "http://localhost:7878";
+
+struct Config {
+  std::string gateway_url;
+  std::optional<std::string> api_key;
+  std::string transport;
+};
+
+// Reads QUILLBOX_GATEWAY_URL, QUILLBOX_API_KEY and QUILLBOX_MCP_TRANSPORT, in that order.
+Config read_config();
+
+// Only the exact text "http" selects the streamable HTTP transport.
+bool selects_http(const std::string& transport);
+
+}  // namespace quillbox

@@ -1,0 +1,16 @@
+#include "main/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace quillbox {
+
+void fatal_stop(std::string_view text) {
+  const std::string line = "fatal: " + std::string(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(fatal_exit_status);
+}
+
+}  // namespace quillbox

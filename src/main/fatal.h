@@ -1,0 +1,13 @@
+#pragma once
+// A stop that nothing can recover from: the text goes straight to standard error (not
+// through the logging sink) and the process ends with status 101.
+
+#include <string_view>
+
+namespace quillbox {
+
+inline constexpr int fatal_exit_status = 101;
+
+[[noreturn]] void fatal_stop(std::string_view text);
+
+}  // namespace quillbox

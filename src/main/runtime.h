@@ -1,0 +1,13 @@
+#pragma once
+// The asynchronous runtime: one io_context run by a pool of worker threads.
+
+#include "main/error_report.h"
+
+#include <optional>
+
+namespace quillbox {
+
+// Runs async_main on the runtime and gives the process's exit status.
+int run_program();
+
+}  // namespace quillbox

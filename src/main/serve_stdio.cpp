@@ -1,0 +1,22 @@
+#include "main/serve_stdio.h"
+
+#include "main/fatal.h"
+#include "mcp/session.h"
+#include "mcp/stdio_transport.h"
+#include "server/tool_server.h"
+
+namespace quillbox {
+
+boost::asio::awaitable<std::optional<Error>> serve_stdio(std::string gateway_url,
+                                                         std::optional<std::string> api_key) {
+  auto created = ToolServer::create(std::move(gateway_url), std::move(api_key));
+  if (auto* failure = std::get_if<std::string>(&created)) fatal_stop("Client::new(): " + *failure);
+  auto server = std::get<std::shared_ptr<ToolServer>>(std::move(created));
+  auto transport = std::make_shared<mcp::StdioTransport>();
+  if (auto failure = co_await mcp::serve_session(std::move(server), std::move(transport))) {
+    co_return Error{*failure, {}};
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace quillbox
