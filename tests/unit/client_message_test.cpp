@@ -1,0 +1,62 @@
+#include "mcp/client_message.h"
+
+#include <gtest/gtest.h>
+
+namespace quillbox::mcp {
+namespace {
+
+enum class Kind { request, notification, reply, dropped, error };
+
+Kind kind_of(const ClientMessage& m) { return static_cast<Kind>(m.index()); }
+
+TEST(ClientMessage, ClassifiesByMcpShapes) {
+  struct Case {
+    std::string line;
+    Kind kind;
+    int code = 0;
+  };
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","id":1,"method":"ping"})", Kind::request},
+      {R"({"jsonrpc":"2.0","id":"s","method":"tools/list","params":{"cursor":"c"}})", Kind::request},
+      {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"x","arguments":null}})",
+       Kind::request},
+      {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", Kind::notification},
+      {R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":3}})",
+       Kind::notification},
+      {R"({"jsonrpc":"2.0","id":4,"result":{}})", Kind::reply},
+      {R"({"jsonrpc":"2.0","id":4,"error":{"code":1,"message":"m"}})", Kind::reply},
+      {R"({"jsonrpc":"2.0","method":"custom/thing"})", Kind::dropped},
+      {R"({"jsonrpc":"2.0","method":"notifications/custom"})", Kind::dropped},
+      {R"({"jsonrpc":"2.0","id":1,"method":"notifications/custom"})", Kind::dropped},
+      {"{", Kind::error, parse_error},
+      {"\"x\"", Kind::error, invalid_request},
+      {R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", Kind::error, invalid_request},
+      {R"({"id":1,"method":"ping"})", Kind::error, invalid_request},
+      {R"({"jsonrpc":"2.0","id":1,"method":"custom/thing"})", Kind::error, method_not_found},
+      {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"arguments":{}}})", Kind::error,
+       invalid_params},
+      {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"v"}})",
+       Kind::error, invalid_params},
+      {R"({"jsonrpc":"2.0","method":"notifications/cancelled"})", Kind::error, invalid_request},
+      {R"({"jsonrpc":"2.0","method":"tools/list"})", Kind::error, invalid_request},
+  };
+  for (const auto& c : cases) {
+    const auto message = decode_client_message(c.line);
+    EXPECT_EQ(kind_of(message), c.kind) << c.line;
+    if (const auto* error = std::get_if<DecodeError>(&message)) {
+      EXPECT_EQ(error->code, c.code) << c.line;
+    }
+  }
+}
+
+TEST(ClientMessage, KeepsTheIdOfAnInvalidMessageWhenUsable) {
+  auto message = decode_client_message(R"({"jsonrpc":"2.0","id":"k","method":"no/such"})");
+  ASSERT_TRUE(std::holds_alternative<DecodeError>(message));
+  EXPECT_EQ(std::get<DecodeError>(message).id, "k");
+  message = decode_client_message(R"({"jsonrpc":"2.0","id":[1]})");
+  ASSERT_TRUE(std::holds_alternative<DecodeError>(message));
+  EXPECT_TRUE(std::get<DecodeError>(message).id.is_null());
+}
+
+}  // namespace
+}  // namespace quillbox::mcp
