@@ -1,0 +1,290 @@
+#include "support/fake_gateway.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/status.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using asio::ip::tcp;
+
+namespace quillbox::testing {
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool has_field(const HeaderFields &fields, std::string_view name) {
+  return std::any_of(fields.begin(), fields.end(),
+                     [name](const auto &field) { return same_name(field.first, name); });
+}
+
+bool asks_to_close(const HeaderFields &fields) {
+  return std::any_of(fields.begin(), fields.end(), [](const auto &field) {
+    return same_name(field.first, "connection") && same_name(field.second, "close");
+  });
+}
+
+// The head and the part of the body that the answer sends.
+std::string answer_bytes(const Answer &answer) {
+  const auto reason = beast::http::obsolete_reason(static_cast<beast::http::status>(answer.status));
+  std::string out = fmt::format("HTTP/1.1 {} {}\r\n", answer.status, std::string_view(reason));
+  for (const auto &[name, value] : answer.headers)
+    out += fmt::format("{}: {}\r\n", name, value);
+  if (!has_field(answer.headers, "content-length")) {
+    out += fmt::format("Content-Length: {}\r\n", answer.body.size());
+  }
+  out += "\r\n";
+  const bool whole = answer.body_end == BodyEnd::complete;
+  out +=
+      std::string_view(answer.body).substr(0, whole ? answer.body.size() : answer.body.size() / 2);
+  return out;
+}
+
+std::string_view next_line(std::string_view &text) {
+  const auto end = text.find("\r\n");
+  const auto line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
+  return line;
+}
+
+// The request line and headers of a head that ends with its blank line.
+RecordedRequest parse_head(std::string_view head) {
+  RecordedRequest recorded;
+  recorded.head = std::string(head);
+  std::string_view rest = head;
+  const auto request_line = next_line(rest);
+  const auto method_end = request_line.find(' ');
+  const auto target_end = request_line.rfind(' ');
+  recorded.method = std::string(request_line.substr(0, method_end));
+  if (method_end != target_end) {
+    recorded.target = std::string(request_line.substr(method_end + 1, target_end - method_end - 1));
+  }
+  for (auto line = next_line(rest); !line.empty(); line = next_line(rest)) {
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+      continue;
+    auto value = line.substr(colon + 1);
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    recorded.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return recorded;
+}
+
+} // namespace
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+  for (const auto &[field, value] : headers) {
+    if (same_name(field, name))
+      return value;
+  }
+  return std::nullopt;
+}
+
+struct FakeGateway::State {
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  std::deque<Reply> queue;
+  Answer fallback{200, "{}", {{"Content-Type", "application/json"}}};
+  std::vector<RecordedRequest> requests;
+  std::size_t connections_accepted = 0;
+  std::size_t connections_open = 0;
+  std::uint16_t port = 0;
+  asio::io_context io;
+  std::thread thread;
+
+  Reply take_reply(RecordedRequest recorded) {
+    const std::lock_guard lock(mutex);
+    requests.push_back(std::move(recorded));
+    changed.notify_all();
+    if (queue.empty())
+      return fallback;
+    Reply next = std::move(queue.front());
+    queue.pop_front();
+    return next;
+  }
+
+  void count_connection(int change) {
+    const std::lock_guard lock(mutex);
+    if (change > 0)
+      ++connections_accepted;
+    connections_open += change;
+    changed.notify_all();
+  }
+
+  template <typename Done> bool wait(std::chrono::milliseconds timeout, Done done) const {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, timeout, done);
+  }
+};
+
+namespace {
+
+// Holds the connection open, reading and dropping whatever comes, until the client closes.
+asio::awaitable<void> idle_until_closed(tcp::socket &socket) {
+  char sink[512];
+  boost::system::error_code error;
+  while (!error) {
+    co_await socket.async_read_some(asio::buffer(sink),
+                                    asio::redirect_error(asio::use_awaitable, error));
+  }
+}
+
+// Answers one request; false when the connection is to be closed afterwards.
+asio::awaitable<bool> reply_to(tcp::socket &socket, const Reply &reply, bool client_closes) {
+  if (const auto *fault = std::get_if<Fault>(&reply)) {
+    if (*fault == Fault::never_answer)
+      co_await idle_until_closed(socket);
+    co_return false;
+  }
+  const auto &answer = std::get<Answer>(reply);
+  if (answer.delay.count() > 0) {
+    asio::steady_timer timer(socket.get_executor(), answer.delay);
+    co_await timer.async_wait(asio::use_awaitable);
+  }
+  co_await asio::async_write(socket, asio::buffer(answer_bytes(answer)), asio::use_awaitable);
+  if (answer.body_end == BodyEnd::stalled)
+    co_await idle_until_closed(socket);
+  co_return answer.body_end == BodyEnd::complete && !client_closes &&
+      !asks_to_close(answer.headers);
+}
+
+// The next request on the connection, or nullopt when the client closed it.
+asio::awaitable<std::optional<RecordedRequest>> read_request(tcp::socket &socket,
+                                                             std::string &pending) {
+  boost::system::error_code error;
+  const std::size_t head_size =
+      co_await asio::async_read_until(socket, asio::dynamic_buffer(pending), "\r\n\r\n",
+                                      asio::redirect_error(asio::use_awaitable, error));
+  if (error)
+    co_return std::nullopt;
+  auto request = parse_head(std::string_view(pending).substr(0, head_size));
+  const auto length = request.header("content-length");
+  const std::size_t body_size = length ? std::stoul(*length) : 0;
+  if (pending.size() < head_size + body_size) {
+    co_await asio::async_read(socket, asio::dynamic_buffer(pending),
+                              asio::transfer_exactly(head_size + body_size - pending.size()),
+                              asio::redirect_error(asio::use_awaitable, error));
+    if (error)
+      co_return std::nullopt;
+  }
+  request.body = pending.substr(head_size, body_size);
+  pending.erase(0, head_size + body_size);
+  request.arrived = std::chrono::steady_clock::now();
+  co_return request;
+}
+
+asio::awaitable<void> serve(FakeGateway::State *state, tcp::socket socket, std::size_t connection) {
+  std::string pending;
+  for (bool open = true; open;) {
+    auto request = co_await read_request(socket, pending);
+    if (!request)
+      break;
+    request->connection = connection;
+    const bool client_closes = asks_to_close(request->headers);
+    const Reply reply = state->take_reply(std::move(*request));
+    try {
+      open = co_await reply_to(socket, reply, client_closes);
+    } catch (const boost::system::system_error &) {
+      open = false;
+    }
+  }
+  boost::system::error_code ignored;
+  socket.shutdown(tcp::socket::shutdown_both, ignored);
+  socket.close(ignored);
+  state->count_connection(-1);
+}
+
+asio::awaitable<void> accept_all(FakeGateway::State *state, tcp::acceptor acceptor) {
+  for (;;) {
+    tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
+    state->count_connection(+1);
+    const std::size_t connection = [&] {
+      const std::lock_guard lock(state->mutex);
+      return state->connections_accepted;
+    }();
+    asio::co_spawn(state->io, serve(state, std::move(socket), connection), asio::detached);
+  }
+}
+
+} // namespace
+
+FakeGateway::FakeGateway(std::uint16_t port) : state_(std::make_unique<State>()) {
+  tcp::acceptor acceptor(state_->io);
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+  acceptor.open(endpoint.protocol());
+  acceptor.set_option(tcp::acceptor::reuse_address(true));
+  acceptor.bind(endpoint);
+  acceptor.listen(asio::socket_base::max_listen_connections);
+  state_->port = acceptor.local_endpoint().port();
+  asio::co_spawn(state_->io, accept_all(state_.get(), std::move(acceptor)), asio::detached);
+  state_->thread = std::thread([state = state_.get()] { state->io.run(); });
+}
+
+FakeGateway::~FakeGateway() {
+  state_->io.stop();
+  state_->thread.join();
+}
+
+std::string FakeGateway::url() const { return fmt::format("http://127.0.0.1:{}", state_->port); }
+
+std::uint16_t FakeGateway::port() const { return state_->port; }
+
+void FakeGateway::enqueue(Reply reply) {
+  const std::lock_guard lock(state_->mutex);
+  state_->queue.push_back(std::move(reply));
+}
+
+void FakeGateway::set_default(Answer answer) {
+  const std::lock_guard lock(state_->mutex);
+  state_->fallback = std::move(answer);
+}
+
+std::vector<RecordedRequest> FakeGateway::requests() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->requests;
+}
+
+bool FakeGateway::wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const {
+  return state_->wait(timeout, [&] { return state_->requests.size() >= count; });
+}
+
+std::size_t FakeGateway::open_connections() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->connections_open;
+}
+
+bool FakeGateway::wait_for_open_connections(std::size_t count,
+                                            std::chrono::milliseconds timeout) const {
+  return state_->wait(timeout, [&] { return state_->connections_open == count; });
+}
+
+std::uint16_t closed_port() {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  return acceptor.local_endpoint().port();
+}
+
+std::string closed_port_url() { return fmt::format("http://127.0.0.1:{}", closed_port()); }
+
+} // namespace quillbox::testing
