@@ -5,11 +5,14 @@
 #include "mcp/stdio_transport.h"
 #include "server/tool_server.h"
 
+#include <boost/asio/this_coro.hpp>
+
 namespace quillbox {
 
 boost::asio::awaitable<std::optional<Error>> serve_stdio(std::string gateway_url,
                                                          std::optional<std::string> api_key) {
-  auto created = ToolServer::create(std::move(gateway_url), std::move(api_key));
+  const auto executor = co_await boost::asio::this_coro::executor;
+  auto created = ToolServer::create(executor, std::move(gateway_url), std::move(api_key));
   if (auto* failure = std::get_if<std::string>(&created)) fatal_stop("Client::new(): " + *failure);
   auto server = std::get<std::shared_ptr<ToolServer>>(std::move(created));
   auto transport = std::make_shared<mcp::StdioTransport>();

@@ -2,6 +2,7 @@
 // The server object of one MCP session: the gateway's address and key, the tool catalogue,
 // and the dispatch of every client request.
 
+#include "http/client.h"
 #include "mcp/service.h"
 #include "server/tool_catalog.h"
 
@@ -16,7 +17,8 @@ class ToolServer final : public mcp::Service {
  public:
   // The new server, or the HTTP client's description of why it could not be built.
   static std::variant<std::shared_ptr<ToolServer>, std::string> create(
-      std::string gateway_url, std::optional<std::string> api_key);
+      const boost::asio::any_io_executor& executor, std::string gateway_url,
+      std::optional<std::string> api_key);
 
   boost::asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest request,
                                                       mcp::RequestContext context) override;
@@ -25,8 +27,11 @@ class ToolServer final : public mcp::Service {
   const std::string gateway_url;
   const std::optional<std::string> api_key;
   const ToolCatalog tool_catalog;
+  // Every gateway request but deletes goes through this client and its connection pool.
+  const std::shared_ptr<http::Client> http_client;
 
-  ToolServer(std::string gateway_url, std::optional<std::string> api_key, ToolCatalog catalog);
+  ToolServer(std::string gateway_url, std::optional<std::string> api_key, ToolCatalog catalog,
+             std::shared_ptr<http::Client> http_client);
 
  private:
   mcp::Outcome handle_initialize(const json::Value& params, const mcp::RequestContext& context) const;

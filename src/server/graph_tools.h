@@ -1,0 +1,19 @@
+#pragma once
+// Exploring the knowledge graph: the neighbourhood of an entity and the entry points by kind.
+// Each handler checks its arguments, calls the gateway through send_with_retry and answers
+// with one text; it never fails.
+
+#include "params/param_records.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
+
+namespace quillbox {
+
+class ToolServer;
+
+boost::asio::awaitable<std::string> handle_graph(const ToolServer& server, GraphParams params);
+boost::asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server, GraphEntryPointsParams params);
+
+}  // namespace quillbox

@@ -1,0 +1,20 @@
+#pragma once
+// Storing and recalling knowledge: ingest, recall and preflight.
+// Each handler checks its arguments, calls the gateway through send_with_retry and answers
+// with one text; it never fails.
+
+#include "params/param_records.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
+
+namespace quillbox {
+
+class ToolServer;
+
+boost::asio::awaitable<std::string> handle_ingest(const ToolServer& server, IngestParams params);
+boost::asio::awaitable<std::string> handle_recall(const ToolServer& server, RecallParams params);
+boost::asio::awaitable<std::string> handle_preflight(const ToolServer& server, PreflightParams params);
+
+}  // namespace quillbox

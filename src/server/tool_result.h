@@ -1,0 +1,12 @@
+#pragma once
+// The answer of a handled tool call: one text item, not marked as an error.
+
+#include "mcp/jsonrpc.h"
+
+#include <string_view>
+
+namespace quillbox {
+
+mcp::ResultJson tool_text_result(std::string_view text);
+
+}  // namespace quillbox
