@@ -9,8 +9,7 @@
 
 namespace quillbox {
 
-template <typename T>
-class [[nodiscard]] Checked {
+template <typename T> class [[nodiscard]] Checked {
   using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
  public:

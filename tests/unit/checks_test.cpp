@@ -81,7 +81,8 @@ TEST(ValidateCapsuleId, CountsBytesNotCharacters) {
   const std::string two_byte = "\xC3\xA9";
   auto repeat = [](const std::string& s, int n) {
     std::string out;
-    for (int i = 0; i < n; ++i) out += s;
+    for (int i = 0; i < n; ++i)
+      out += s;
     return out;
   };
   const struct {

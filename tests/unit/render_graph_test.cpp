@@ -28,7 +28,8 @@ struct Case {
 TEST(RenderGraph, GroupsEdgesUnderTheirSourceNodes) {
   const Case cases[] = {
       {"target outside the table",
-       R"({"nodes":[{"id":"a","name":"A","kind":"K"}],"edges":[{"from":"a","to":"b","relation":"R"}]})",
+       R"({"nodes":[{"id":"a","name":"A","kind":"K"}],)"
+       R"("edges":[{"from":"a","to":"b","relation":"R"}]})",
        "- **A** (kind: K)\n  - \xE2\x86\x92 R \xE2\x86\x92 **b** (kind: unknown)"},
       {"repeated id keeps first place and last labels",
        R"({"nodes":[{"id":"a","name":"A1","kind":"K1"},{"id":"c","name":"C","kind":"K"},)"
@@ -36,11 +37,13 @@ TEST(RenderGraph, GroupsEdgesUnderTheirSourceNodes) {
        "- **A2** (kind: K2)\n- **C** (kind: K)\n"
        "  - \xE2\x86\x92 R \xE2\x86\x92 **A2** (kind: K2)"},
       {"edge from no node is dropped, later edges stay",
-       R"({"nodes":[{"id":"a","name":"A","kind":"K"}],"edges":[{"from":"x","to":"a","relation":"R"},)"
+       R"({"nodes":[{"id":"a","name":"A","kind":"K"}],)"
+       R"("edges":[{"from":"x","to":"a","relation":"R"},)"
        R"({"from":"a","to":"z","relation":"S"}]})",
        "- **A** (kind: K)\n  - \xE2\x86\x92 S \xE2\x86\x92 **z** (kind: unknown)"},
       {"duplicate edges and a self loop",
-       R"({"nodes":[{"id":"a","name":"A","kind":"K"}],"edges":[{"from":"a","to":"a","relation":"R"},)"
+       R"({"nodes":[{"id":"a","name":"A","kind":"K"}],)"
+       R"("edges":[{"from":"a","to":"a","relation":"R"},)"
        R"({"from":"a","to":"a","relation":"R"}]})",
        "- **A** (kind: K)\n  - \xE2\x86\x92 R \xE2\x86\x92 **A** (kind: K)\n"
        "  - \xE2\x86\x92 R \xE2\x86\x92 **A** (kind: K)"},
@@ -66,8 +69,9 @@ TEST(RenderGraph, MissingOrWrongTypedTextsAreEmpty) {
        R"({"nodes":[{"id":"a"}],"edges":[{"from":"a","to":"b"}]})",
        "- **** (kind: )\n  - \xE2\x86\x92  \xE2\x86\x92 **b** (kind: unknown)"},
       {"nodes without a text id merge and meet edges without a text to",
-       R"({"nodes":[{"name":"N1","kind":"K1"},{"id":"a","name":"A","kind":"K"},{"id":5,"name":"N2",)"
-       R"("kind":"K2"},"bare"],"edges":[{"from":"a","relation":"R"},{"to":"a","relation":"S"}]})",
+       R"({"nodes":[{"name":"N1","kind":"K1"},{"id":"a","name":"A","kind":"K"},)"
+       R"({"id":5,"name":"N2","kind":"K2"},"bare"],)"
+       R"("edges":[{"from":"a","relation":"R"},{"to":"a","relation":"S"}]})",
        "- **** (kind: )\n  - \xE2\x86\x92 S \xE2\x86\x92 **A** (kind: K)\n- **A** (kind: K)\n"
        "  - \xE2\x86\x92 R \xE2\x86\x92 **** (kind: )"},
       {"values inserted unchanged",
