@@ -15,6 +15,7 @@ class ToolServer;
 
 boost::asio::awaitable<std::string> handle_ingest(const ToolServer& server, IngestParams params);
 boost::asio::awaitable<std::string> handle_recall(const ToolServer& server, RecallParams params);
-boost::asio::awaitable<std::string> handle_preflight(const ToolServer& server, PreflightParams params);
+boost::asio::awaitable<std::string> handle_preflight(const ToolServer& server,
+                                                     PreflightParams params);
 
 }  // namespace quillbox
