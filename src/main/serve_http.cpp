@@ -1,9 +1,40 @@
 #include "main/serve_http.h"
 
-namespace quillbox {
+#include "log/log.h"
+#include "main/environment.h"
+#include "main/http_listener.h"
+#include "main/http_server.h"
+#include "main/session_server_factory.h"
 
-boost::asio::awaitable<std::optional<Error>> serve_http(std::string, std::optional<std::string>) {
-  co_return Error{"the streamable HTTP transport is not part of this build yet", {}};
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+namespace quillbox {
+namespace {
+
+namespace asio = boost::asio;
+
+void emit_listening_event(const std::string& bind_addr) {
+  log::write(log::Level::info, "quillbox_mcp",
+             fmt::format("MCP HTTP server listening on {}", bind_addr));
+}
+
+}  // namespace
+
+asio::awaitable<std::optional<Error>> serve_http(std::string gateway_url,
+                                                 std::optional<std::string> api_key) {
+  const auto host = read_environment("QUILLBOX_MCP_HOST").value_or("0.0.0.0");
+  const auto port = read_environment("QUILLBOX_MCP_PORT").value_or("7880");
+  const auto bind_addr = fmt::format("{}:{}", host, port);
+  const auto executor = co_await asio::this_coro::executor;
+  auto service = std::make_shared<mcp::StreamableHttpService>(
+      executor, share_session_server_factory(executor, std::move(gateway_url), std::move(api_key)));
+  auto listener = co_await bind_listener(bind_addr);
+  if (auto* error = std::get_if<Error>(&listener)) co_return std::move(*error);
+  emit_listening_event(bind_addr);
+  co_await run_http_server(std::get<asio::ip::tcp::acceptor>(std::move(listener)),
+                           std::move(service));
+  co_return std::nullopt;
 }
 
 }  // namespace quillbox

@@ -1,0 +1,95 @@
+#include "mcp/http_session_transport.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+namespace quillbox::mcp {
+namespace {
+
+namespace asio = boost::asio;
+
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+constexpr std::string_view session_closed = "the session has ended";
+const std::string standalone_key;
+
+}  // namespace
+
+HttpSessionTransport::HttpSessionTransport(asio::any_io_executor executor,
+                                           std::size_t queue_capacity)
+    : executor_(executor), queue_capacity_(queue_capacity), inbound_(executor, queue_capacity) {}
+
+asio::awaitable<std::optional<std::string>> HttpSessionTransport::deliver(std::string message) {
+  auto [error] =
+      co_await inbound_.async_send(boost::system::error_code{}, std::move(message), as_result);
+  if (error) co_return std::string(session_closed);
+  co_return std::nullopt;
+}
+
+std::variant<std::shared_ptr<FrameChannel>, std::string>
+HttpSessionTransport::open_stream(std::string key) {
+  std::lock_guard guard(mutex_);
+  if (closed_) return std::string(session_closed);
+  auto stream = std::make_shared<FrameChannel>(executor_, queue_capacity_);
+  streams_.emplace(std::move(key), stream);
+  return stream;
+}
+
+std::variant<std::shared_ptr<FrameChannel>, std::string>
+HttpSessionTransport::open_answer_stream(const RequestId& id) {
+  return open_stream(write_json(id));
+}
+
+std::variant<std::shared_ptr<FrameChannel>, std::string>
+HttpSessionTransport::open_standalone_stream() {
+  return open_stream(standalone_key);
+}
+
+void HttpSessionTransport::release_stream(const std::shared_ptr<FrameChannel>& stream) {
+  std::lock_guard guard(mutex_);
+  for (auto it = streams_.begin(); it != streams_.end(); ++it) {
+    if (it->second == stream) {
+      streams_.erase(it);
+      return;
+    }
+  }
+}
+
+asio::awaitable<std::optional<std::string>> HttpSessionTransport::receive() {
+  auto [error, message] = co_await inbound_.async_receive(as_result);
+  if (error) co_return std::nullopt;
+  co_return std::move(message);
+}
+
+asio::awaitable<std::optional<std::string>> HttpSessionTransport::send(RequestId id,
+                                                                       std::string frame) {
+  const auto key = write_json(id);
+  std::shared_ptr<FrameChannel> stream;
+  {
+    std::lock_guard guard(mutex_);
+    const auto found = streams_.find(key);
+    if (found == streams_.end()) {
+      co_return fmt::format("no stream is open for the answer to request {}", key);
+    }
+    stream = found->second;
+    streams_.erase(found);  // a request has one answer
+  }
+  auto [error] =
+      co_await stream->async_send(boost::system::error_code{}, std::move(frame), as_result);
+  if (error) co_return fmt::format("the stream for the answer to request {} has closed", key);
+  co_return std::nullopt;
+}
+
+void HttpSessionTransport::close() {
+  inbound_.close();
+  std::multimap<std::string, std::shared_ptr<FrameChannel>> open;
+  {
+    std::lock_guard guard(mutex_);
+    closed_ = true;
+    open.swap(streams_);
+  }
+  for (auto& [key, stream] : open)
+    stream->close();
+}
+
+}  // namespace quillbox::mcp
