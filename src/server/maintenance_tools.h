@@ -1,7 +1,7 @@
 #pragma once
 // Forgetting a capsule, the gateway's health, and the export that this build does not offer.
-// Each handler checks its arguments, calls the gateway through send_with_retry and answers
-// with one text; it never fails.
+// Each handler answers with one text and never fails: a failed check, a gateway that is down
+// and an unexpected status are all texts.
 
 #include "params/param_records.h"
 
@@ -13,8 +13,11 @@ namespace quillbox {
 
 class ToolServer;
 
+// DELETE /api/v1/capsules/<id encoded as one path segment> on a client of its own per attempt.
 boost::asio::awaitable<std::string> handle_forget(const ToolServer& server, ForgetParams params);
+// GET /health/ready, rendered whatever the status.
 boost::asio::awaitable<std::string> handle_status(const ToolServer& server, StatusParams params);
+// The fixed text, at once: nothing is sent and no argument is looked at.
 boost::asio::awaitable<std::string> handle_pkx_export();
 
 }  // namespace quillbox

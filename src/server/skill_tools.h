@@ -1,7 +1,8 @@
 #pragma once
-// The skills registry: save, get, list and delete named skills.
-// Each handler checks its arguments, calls the gateway through send_with_retry and answers
-// with one text; it never fails.
+// The skills registry: save, get, list and delete named skills, tenant-global or scoped to a
+// project. Each handler checks its arguments (name first, then project, then for a save the
+// content), calls the gateway through send_with_retry and answers with one text; a failed
+// check sends nothing. The handlers never fail: every outcome is a text.
 
 #include "params/param_records.h"
 
@@ -13,9 +14,17 @@ namespace quillbox {
 
 class ToolServer;
 
-boost::asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server, SkillUpsertParams params);
-boost::asio::awaitable<std::string> handle_skill_get(const ToolServer& server, SkillGetParams params);
-boost::asio::awaitable<std::string> handle_skill_list(const ToolServer& server, SkillListParams params);
-boost::asio::awaitable<std::string> handle_skill_delete(const ToolServer& server, SkillDeleteParams params);
+// PUT /api/v1/skills/<name> with {"content", "project" (null when not given)}.
+boost::asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
+                                                        SkillUpsertParams params);
+// GET /api/v1/skills/<name>, with ?project= when given.
+boost::asio::awaitable<std::string> handle_skill_get(const ToolServer& server,
+                                                     SkillGetParams params);
+// GET /api/v1/skills, with ?project= when given.
+boost::asio::awaitable<std::string> handle_skill_list(const ToolServer& server,
+                                                      SkillListParams params);
+// DELETE /api/v1/skills/<name> on a client of its own per attempt, with ?project= when given.
+boost::asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
+                                                        SkillDeleteParams params);
 
 }  // namespace quillbox

@@ -1,0 +1,184 @@
+// The catalogue of the thirteen tools and the tools/list answer written from it.
+
+#include "params/param_records.h"
+#include "params/schema_cache.h"
+#include "server/tool_catalog.h"
+#include "server/tool_server.h"
+#include "support/run_async.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+
+// Counts the allocations of the calling thread while `counting` is set, to show that an
+// answer is written from the shared schemas without copying them.
+namespace {
+thread_local bool counting = false;
+thread_local std::size_t allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace quillbox {
+namespace {
+
+namespace asio = boost::asio;
+
+struct ExpectedTool {
+  std::string_view name;
+  std::string_view description;
+  SharedSchema (*schema)();
+};
+
+const ExpectedTool expected_tools[] = {
+    {"quillbox_ingest", "Push a piece of knowledge into Quillbox for future recall",
+     input_schema_for<IngestParams>},
+    {"quillbox_recall", "Recall relevant context from the Quillbox knowledge base",
+     input_schema_for<RecallParams>},
+    {"quillbox_preflight",
+     "Preflight context oracle: describe your intent and get relevant context before starting a "
+     "task",
+     input_schema_for<PreflightParams>},
+    {"quillbox_graph", "Explore entity relationships in the Quillbox knowledge graph",
+     input_schema_for<GraphParams>},
+    {"quillbox_graph_entry_points",
+     "List entities by kind in the Quillbox knowledge graph for entry-point discovery",
+     input_schema_for<GraphEntryPointsParams>},
+    {"quillbox_skill_upsert", "Save or update a named skill in the Quillbox skills registry",
+     input_schema_for<SkillUpsertParams>},
+    {"quillbox_skill_get", "Retrieve a named skill from the Quillbox skills registry",
+     input_schema_for<SkillGetParams>},
+    {"quillbox_skill_list", "List skills in the Quillbox skills registry",
+     input_schema_for<SkillListParams>},
+    {"quillbox_skill_delete", "Delete a named skill from the Quillbox skills registry",
+     input_schema_for<SkillDeleteParams>},
+    {"quillbox_forget", "Delete a capsule from the Quillbox knowledge store",
+     input_schema_for<ForgetParams>},
+    {"quillbox_hydrate",
+     "Connect isolated graph nodes to their named peers, filling in graph black spots",
+     input_schema_for<HydrateParams>},
+    {"quillbox_pkx_export", "Fetch a tenant's knowledge base as an PKX-formatted text bundle",
+     input_schema_for<PkxExportParams>},
+    {"quillbox_status", "Check gateway health and component status",
+     input_schema_for<StatusParams>},
+};
+
+const ExpectedTool* expected_tool(std::string_view name) {
+  for (const auto& tool : expected_tools) {
+    if (tool.name == name) return &tool;
+  }
+  return nullptr;
+}
+
+// The values that a deep copy of `value` would allocate: containers, their members, strings.
+std::size_t allocating_values(const json::Value& value) {
+  std::size_t count = value.is_object() || value.is_array() || value.is_string() ? 1 : 0;
+  if (value.is_object()) count += value.size();
+  if (value.is_structured()) {
+    for (const auto& child : value)
+      count += allocating_values(child);
+  }
+  return count;
+}
+
+struct Listed {
+  std::string text;
+  std::size_t allocations;
+};
+
+Listed list_tools(ToolServer& server) {
+  return testing::run_async(
+      [&]() -> asio::awaitable<Listed> {
+        counting = true;
+        allocations = 0;
+        const auto outcome = co_await server.handle_request({2, "tools/list", json::Value()},
+                                                            {2, std::make_shared<mcp::PeerInfo>()});
+        counting = false;
+        co_return Listed{std::get<mcp::ResultJson>(outcome).text, allocations};
+      },
+      1);
+}
+
+TEST(ToolCatalog, HoldsTheThirteenToolsUnderTheirExactNames) {
+  const auto catalog = build_tool_catalog();
+  ASSERT_EQ(catalog.size(), std::size(expected_tools));
+  for (const auto& [key, entry] : catalog) {
+    EXPECT_EQ(key, entry.tool.name);
+    const auto* expected = expected_tool(key);
+    ASSERT_NE(expected, nullptr) << key;
+    EXPECT_EQ(entry.tool.description, expected->description) << key;
+    EXPECT_EQ(entry.tool.input_schema, expected->schema()) << key;
+    ASSERT_NE(entry.call, nullptr) << key;
+    EXPECT_EQ(entry.call.use_count(), 1) << key;
+  }
+  for (const auto* miss : {"quillbox_Status", "quillbox_status ", "status", "quillbox_", ""}) {
+    EXPECT_EQ(catalog.find(miss), catalog.end()) << miss;
+  }
+}
+
+TEST(ToolCatalog, CataloguesBuiltOnOneThreadShareEverySchemaObject) {
+  const auto first = build_tool_catalog();
+  const auto second = build_tool_catalog();
+  for (const auto& tool : expected_tools) {
+    EXPECT_EQ(first.at(tool.name).tool.input_schema.get(),
+              second.at(tool.name).tool.input_schema.get())
+        << tool.name;
+  }
+}
+
+TEST(ToolCatalog, ToolsListWritesEveryToolWithNameDescriptionAndTheSharedSchema) {
+  asio::io_context io;
+  auto server = std::get<std::shared_ptr<ToolServer>>(
+      ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt));
+  const auto listed = list_tools(*server);
+
+  // The order is the catalogue's own; the bytes of each tool are fixed.
+  const auto parsed = nlohmann::ordered_json::parse(listed.text);
+  ASSERT_EQ(parsed.size(), 1u);
+  const auto& tools = parsed.at("tools");
+  ASSERT_EQ(tools.size(), std::size(expected_tools));
+  std::string expected_text = R"({"tools":[)";
+  std::size_t schema_values = 0;
+  for (const auto& tool : tools) {
+    const auto* expected = expected_tool(tool.at("name").get<std::string>());
+    ASSERT_NE(expected, nullptr) << tool.dump();
+    const auto schema = expected->schema();
+    if (&tool != &tools.front()) expected_text += ',';
+    expected_text +=
+        nlohmann::ordered_json({{"name", expected->name}, {"description", expected->description}})
+            .dump();
+    expected_text.pop_back();
+    expected_text += R"(,"inputSchema":)" + schema->dump() + '}';
+    EXPECT_EQ(server->tool_catalog.at(expected->name).tool.input_schema, schema);
+    schema_values += allocating_values(*schema);
+  }
+  expected_text += "]}";
+  EXPECT_EQ(listed.text, expected_text);
+
+  // Beyond writing the schemas out, a copy of them would cost at least one allocation per
+  // container, member and string; the answer's own framing costs far fewer.
+  counting = true;
+  allocations = 0;
+  for (const auto& tool : expected_tools)
+    server->tool_catalog.at(tool.name).tool.input_schema->dump();
+  counting = false;
+  const auto writing = allocations;
+  EXPECT_LT(listed.allocations - writing, schema_values)
+      << listed.allocations << " allocations, " << writing << " of them to write the schemas, for "
+      << schema_values << " schema values";
+  EXPECT_EQ(list_tools(*server).text, listed.text);
+}
+
+}  // namespace
+}  // namespace quillbox
