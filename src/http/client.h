@@ -38,17 +38,17 @@ struct ClientOptions {
 ClientOptions delete_client_options();
 
 class Client {
-public:
+ public:
   // The client, or the description of why it could not be set up.
   static std::variant<std::shared_ptr<Client>, std::string>
-  create(const boost::asio::any_io_executor &executor, ClientOptions options = {});
+  create(const boost::asio::any_io_executor& executor, ClientOptions options = {});
 
   explicit Client(std::shared_ptr<detail::ClientCore> core);
 
-  const boost::asio::any_io_executor &executor() const;
-  const std::shared_ptr<detail::ClientCore> &core() const { return core_; }
+  const boost::asio::any_io_executor& executor() const;
+  const std::shared_ptr<detail::ClientCore>& core() const { return core_; }
 
-private:
+ private:
   std::shared_ptr<detail::ClientCore> core_;
 };
 
@@ -61,4 +61,4 @@ using SendResult = std::variant<Response, SendError>;
 // abandoned and its connection closed.
 boost::asio::awaitable<SendResult> send(Request request);
 
-} // namespace quillbox::http
+}  // namespace quillbox::http

@@ -9,9 +9,9 @@ namespace quillbox::http {
 Response::Response(std::shared_ptr<detail::Transfer> transfer)
     : status_(transfer->status), headers_(transfer->headers), transfer_(std::move(transfer)) {}
 
-Response::Response(Response &&other) noexcept = default;
+Response::Response(Response&& other) noexcept = default;
 
-Response &Response::operator=(Response &&other) noexcept {
+Response& Response::operator=(Response&& other) noexcept {
   if (this != &other) {
     abandon();
     status_ = other.status_;
@@ -24,17 +24,14 @@ Response &Response::operator=(Response &&other) noexcept {
 Response::~Response() { abandon(); }
 
 void Response::abandon() {
-  if (transfer_)
-    detail::abandon(transfer_);
+  if (transfer_) detail::abandon(transfer_);
 }
 
 asio::awaitable<std::optional<std::string>> Response::read_body() {
-  if (!transfer_)
-    co_return std::nullopt;
+  if (!transfer_) co_return std::nullopt;
   co_await detail::wait_for(transfer_, detail::Stage::end);
-  if (transfer_->result != CURLE_OK)
-    co_return std::nullopt;
+  if (transfer_->result != CURLE_OK) co_return std::nullopt;
   co_return std::move(transfer_->body);
 }
 
-} // namespace quillbox::http
+}  // namespace quillbox::http

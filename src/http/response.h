@@ -20,16 +20,16 @@ struct Transfer;
 }
 
 class Response {
-public:
+ public:
   explicit Response(std::shared_ptr<detail::Transfer> transfer);
-  Response(Response &&other) noexcept;
-  Response &operator=(Response &&other) noexcept;
+  Response(Response&& other) noexcept;
+  Response& operator=(Response&& other) noexcept;
   ~Response();
 
   // As received, also for statuses that are not errors to HTTP.
   std::uint16_t status() const { return status_; }
   // In the order received; names as the server wrote them.
-  const std::vector<Header> &headers() const { return headers_; }
+  const std::vector<Header>& headers() const { return headers_; }
 
   // The whole body as raw bytes, or nullopt when it could not be read to its end (the
   // connection broke, or the client's total timeout expired first). Call at most once.
@@ -37,7 +37,7 @@ public:
   // cancelled, like any Asio operation.
   boost::asio::awaitable<std::optional<std::string>> read_body();
 
-private:
+ private:
   void abandon();
 
   std::uint16_t status_ = 0;
@@ -45,4 +45,4 @@ private:
   std::shared_ptr<detail::Transfer> transfer_;
 };
 
-} // namespace quillbox::http
+}  // namespace quillbox::http

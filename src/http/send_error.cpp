@@ -21,12 +21,11 @@ std::string_view kind_text(SendErrorKind kind) {
   return "error sending request";
 }
 
-} // namespace
+}  // namespace
 
 std::string SendError::description() const {
-  if (!url)
-    return std::string(kind_text(kind));
+  if (!url) return std::string(kind_text(kind));
   return fmt::format("{} for url ({})", kind_text(kind), *url);
 }
 
-} // namespace quillbox::http
+}  // namespace quillbox::http

@@ -29,4 +29,4 @@ struct SendError {
   std::string description() const;
 };
 
-} // namespace quillbox::http
+}  // namespace quillbox::http

@@ -17,16 +17,14 @@ namespace {
 
 std::string_view trim_blanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos)
-    return {};
+  if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-void end_header_block(Transfer &transfer) {
+void end_header_block(Transfer& transfer) {
   long code = 0;
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
-  if (code >= 100 && code < 200)
-    return;
+  if (code >= 100 && code < 200) return;
   // libcurl follows every 3xx that names a location; its headers are not the answer's.
   if (code >= 300 && code < 400 && transfer.block_has_location) {
     transfer.redirected = true;
@@ -38,9 +36,8 @@ void end_header_block(Transfer &transfer) {
   transfer.core->on_head(transfer);
 }
 
-void read_header_line(Transfer &transfer, std::string_view line) {
-  if (transfer.head_received)
-    return; // trailers of a chunked body
+void read_header_line(Transfer& transfer, std::string_view line) {
+  if (transfer.head_received) return;  // trailers of a chunked body
   if (line.starts_with("HTTP/")) {
     transfer.block_headers.clear();
     transfer.block_has_location = false;
@@ -53,8 +50,7 @@ void read_header_line(Transfer &transfer, std::string_view line) {
     return;
   }
   const auto colon = line.find(':');
-  if (colon == std::string_view::npos)
-    return;
+  if (colon == std::string_view::npos) return;
   Header header{std::string(line.substr(0, colon)),
                 std::string(trim_blanks(line.substr(colon + 1)))};
   if (!header.value.empty() && has_name(header, "location")) {
@@ -63,32 +59,30 @@ void read_header_line(Transfer &transfer, std::string_view line) {
   transfer.block_headers.push_back(std::move(header));
 }
 
-std::size_t on_header_data(char *data, std::size_t size, std::size_t count, void *user) {
-  read_header_line(*static_cast<Transfer *>(user), std::string_view(data, size * count));
+std::size_t on_header_data(char* data, std::size_t size, std::size_t count, void* user) {
+  read_header_line(*static_cast<Transfer*>(user), std::string_view(data, size * count));
   return size * count;
 }
 
-std::size_t on_body_data(char *data, std::size_t size, std::size_t count, void *user) {
-  static_cast<Transfer *>(user)->body.append(data, size * count);
+std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Transfer*>(user)->body.append(data, size * count);
   return size * count;
 }
 
-curl_slist *header_list_for(const Request &request) {
+curl_slist* header_list_for(const Request& request) {
   std::vector<std::string> lines;
-  for (const auto &header : request.headers()) {
+  for (const auto& header : request.headers()) {
     // libcurl drops a header written "name:"; "name;" is its way to send an empty value.
     lines.push_back(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
   }
-  if (!find_header(request.headers(), "accept"))
-    lines.emplace_back("accept: */*");
+  if (!find_header(request.headers(), "accept")) lines.emplace_back("accept: */*");
   // Without these, libcurl would add a form content type to bodies and "Expect: 100-continue"
   // to large ones.
-  if (!find_header(request.headers(), "content-type"))
-    lines.emplace_back("content-type:");
+  if (!find_header(request.headers(), "content-type")) lines.emplace_back("content-type:");
   lines.emplace_back("expect:");
-  curl_slist *list = nullptr;
-  for (const auto &line : lines) {
-    curl_slist *extended = curl_slist_append(list, line.c_str());
+  curl_slist* list = nullptr;
+  for (const auto& line : lines) {
+    curl_slist* extended = curl_slist_append(list, line.c_str());
     if (!extended) {
       curl_slist_free_all(list);
       return nullptr;
@@ -99,21 +93,20 @@ curl_slist *header_list_for(const Request &request) {
 }
 
 class EasySetup {
-public:
-  explicit EasySetup(CURL *easy) : easy_(easy) {}
-  template <typename Value> EasySetup &set(CURLoption option, Value value) {
-    if (result_ == CURLE_OK)
-      result_ = curl_easy_setopt(easy_, option, value);
+ public:
+  explicit EasySetup(CURL* easy) : easy_(easy) {}
+  template <typename Value> EasySetup& set(CURLoption option, Value value) {
+    if (result_ == CURLE_OK) result_ = curl_easy_setopt(easy_, option, value);
     return *this;
   }
   CURLcode result() const { return result_; }
 
-private:
-  CURL *easy_;
+ private:
+  CURL* easy_;
   CURLcode result_ = CURLE_OK;
 };
 
-void set_method_and_body(EasySetup &setup, Transfer &transfer, Method method) {
+void set_method_and_body(EasySetup& setup, Transfer& transfer, Method method) {
   const auto body_size = static_cast<curl_off_t>(transfer.request_body.size());
   const auto set_body = [&] {
     setup.set(CURLOPT_POSTFIELDSIZE_LARGE, body_size)
@@ -137,9 +130,9 @@ void set_method_and_body(EasySetup &setup, Transfer &transfer, Method method) {
   }
 }
 
-CURLcode configure(Transfer &transfer, const Request &request, const ClientOptions &options) {
+CURLcode configure(Transfer& transfer, const Request& request, const ClientOptions& options) {
   EasySetup setup(transfer.easy);
-  setup.set(CURLOPT_PRIVATE, static_cast<void *>(&transfer))
+  setup.set(CURLOPT_PRIVATE, static_cast<void*>(&transfer))
       .set(CURLOPT_URL, transfer.url.c_str())
       .set(CURLOPT_NOSIGNAL, 1L)
       .set(CURLOPT_PROTOCOLS_STR, "http,https")
@@ -156,9 +149,9 @@ CURLcode configure(Transfer &transfer, const Request &request, const ClientOptio
       .set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX))
       .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
       .set(CURLOPT_HEADERFUNCTION, &on_header_data)
-      .set(CURLOPT_HEADERDATA, static_cast<void *>(&transfer))
+      .set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer))
       .set(CURLOPT_WRITEFUNCTION, &on_body_data)
-      .set(CURLOPT_WRITEDATA, static_cast<void *>(&transfer));
+      .set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
   if (options.total_timeout) {
     setup.set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout->count()));
   }
@@ -166,8 +159,7 @@ CURLcode configure(Transfer &transfer, const Request &request, const ClientOptio
     setup.set(CURLOPT_FRESH_CONNECT, 1L).set(CURLOPT_FORBID_REUSE, 1L);
   set_method_and_body(setup, transfer, request.method());
   transfer.header_list = header_list_for(request);
-  if (!transfer.header_list)
-    return CURLE_OUT_OF_MEMORY;
+  if (!transfer.header_list) return CURLE_OUT_OF_MEMORY;
   setup.set(CURLOPT_HTTPHEADER, transfer.header_list);
   return setup.result();
 }
@@ -194,39 +186,34 @@ bool is_connect_failure(CURLcode code) {
   }
 }
 
-SendErrorKind classify(const Transfer &transfer) {
+SendErrorKind classify(const Transfer& transfer) {
   const CURLcode code = transfer.result;
-  if (code == CURLE_TOO_MANY_REDIRECTS)
-    return SendErrorKind::redirect;
+  if (code == CURLE_TOO_MANY_REDIRECTS) return SendErrorKind::redirect;
   if (transfer.redirected && (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)) {
     return SendErrorKind::redirect;
   }
-  if (code == CURLE_OPERATION_TIMEDOUT)
-    return SendErrorKind::timeout;
+  if (code == CURLE_OPERATION_TIMEDOUT) return SendErrorKind::timeout;
   if ((code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR) && transfer.os_errno == ETIMEDOUT) {
     return SendErrorKind::timeout;
   }
-  if (is_connect_failure(code))
-    return SendErrorKind::connect;
+  if (is_connect_failure(code)) return SendErrorKind::connect;
   return SendErrorKind::request;
 }
 
-} // namespace
+}  // namespace
 
 Transfer::Transfer(std::shared_ptr<ClientCore> owner)
     : core(std::move(owner)), easy(curl_easy_init()) {}
 
 Transfer::~Transfer() {
-  if (easy)
-    curl_easy_cleanup(easy);
+  if (easy) curl_easy_cleanup(easy);
   curl_slist_free_all(header_list);
 }
 
-std::variant<std::shared_ptr<Transfer>, SendError> prepare_transfer(const Request &request) {
+std::variant<std::shared_ptr<Transfer>, SendError> prepare_transfer(const Request& request) {
   auto transfer = std::make_shared<Transfer>(request.client()->core());
   transfer->url = request.address();
-  if (!transfer->easy)
-    return SendError{SendErrorKind::request, transfer->url};
+  if (!transfer->easy) return SendError{SendErrorKind::request, transfer->url};
   transfer->request_body = request.body().value_or(std::string());
   if (configure(*transfer, request, transfer->core->options()) != CURLE_OK) {
     return SendError{SendErrorKind::builder, transfer->url};
@@ -234,29 +221,30 @@ std::variant<std::shared_ptr<Transfer>, SendError> prepare_transfer(const Reques
   return transfer;
 }
 
-asio::awaitable<void> wait_for(const std::shared_ptr<Transfer> &transfer, Stage stage) {
+asio::awaitable<void> wait_for(const std::shared_ptr<Transfer>& transfer, Stage stage) {
   const auto initiate = [&transfer, stage](auto handler) {
-    const auto wait_id = transfer->last_wait_id.fetch_add(1) + 1;
-    auto slot = asio::get_associated_cancellation_slot(handler);
-    if (slot.is_connected()) {
-      slot.assign([weak = std::weak_ptr<Transfer>(transfer), wait_id](asio::cancellation_type) {
-        if (auto cancelled = weak.lock())
-          cancelled->core->cancel(cancelled, wait_id);
-      });
-    }
     const asio::any_io_executor executor =
         asio::get_associated_executor(handler, transfer->core->executor());
-    transfer->core->wait(transfer, stage, wait_id, executor, Waiter(std::move(handler)));
+    // The type-erased waiter puts a cancellation state of its own into the handler's slot,
+    // so the cancellation handler goes into the waiter's slot.
+    Waiter waiter(std::move(handler));
+    const auto wait_id = transfer->last_wait_id.fetch_add(1) + 1;
+    auto slot = asio::get_associated_cancellation_slot(waiter);
+    if (slot.is_connected()) {
+      slot.assign([weak = std::weak_ptr<Transfer>(transfer), wait_id](asio::cancellation_type) {
+        if (auto cancelled = weak.lock()) cancelled->core->cancel(cancelled, wait_id);
+      });
+    }
+    transfer->core->wait(transfer, stage, wait_id, executor, std::move(waiter));
   };
-  co_await asio::async_initiate<const asio::use_awaitable_t<> &, void(boost::system::error_code)>(
+  co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(boost::system::error_code)>(
       initiate, asio::use_awaitable);
 }
 
-void abandon(const std::shared_ptr<Transfer> &transfer) {
-  if (!transfer->finished.load())
-    transfer->core->abandon(transfer);
+void abandon(const std::shared_ptr<Transfer>& transfer) {
+  if (!transfer->finished.load()) transfer->core->abandon(transfer);
 }
 
-SendError send_error_of(const Transfer &transfer) { return {classify(transfer), transfer.url}; }
+SendError send_error_of(const Transfer& transfer) { return {classify(transfer), transfer.url}; }
 
-} // namespace quillbox::http::detail
+}  // namespace quillbox::http::detail

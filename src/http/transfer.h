@@ -33,13 +33,13 @@ using Waiter = boost::asio::any_completion_handler<void(boost::system::error_cod
 struct Transfer {
   explicit Transfer(std::shared_ptr<ClientCore> owner);
   ~Transfer();
-  Transfer(const Transfer &) = delete;
-  Transfer &operator=(const Transfer &) = delete;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
 
   // Keeps the client alive while the exchange runs, also a delete's client of its own.
   const std::shared_ptr<ClientCore> core;
-  CURL *const easy;
-  curl_slist *header_list = nullptr;
+  CURL* const easy;
+  curl_slist* header_list = nullptr;
   std::string url;
   std::string request_body;
 
@@ -69,17 +69,17 @@ struct Transfer {
 };
 
 // A transfer for the request, its easy handle configured, or the failure that prevents it.
-std::variant<std::shared_ptr<Transfer>, SendError> prepare_transfer(const Request &request);
+std::variant<std::shared_ptr<Transfer>, SendError> prepare_transfer(const Request& request);
 
 // Starts the transfer if it is not running yet and waits until `stage` is reached or the
 // exchange has ended. Throws operation_aborted when the awaiting coroutine is cancelled,
 // after abandoning the transfer.
-boost::asio::awaitable<void> wait_for(const std::shared_ptr<Transfer> &transfer, Stage stage);
+boost::asio::awaitable<void> wait_for(const std::shared_ptr<Transfer>& transfer, Stage stage);
 
 // Stops the transfer if it still runs; its connection is closed.
-void abandon(const std::shared_ptr<Transfer> &transfer);
+void abandon(const std::shared_ptr<Transfer>& transfer);
 
 // How a failed exchange that produced no response is reported.
-SendError send_error_of(const Transfer &transfer);
+SendError send_error_of(const Transfer& transfer);
 
-} // namespace quillbox::http::detail
+}  // namespace quillbox::http::detail

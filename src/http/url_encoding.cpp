@@ -8,14 +8,14 @@ bool is_alphanumeric(unsigned char byte) {
          (byte >= '0' && byte <= '9');
 }
 
-void append_percent_encoded(std::string &out, unsigned char byte) {
+void append_percent_encoded(std::string& out, unsigned char byte) {
   static constexpr char hex_digits[] = "0123456789ABCDEF";
   out += '%';
   out += hex_digits[byte >> 4];
   out += hex_digits[byte & 0x0F];
 }
 
-} // namespace
+}  // namespace
 
 std::string encode_path_segment(std::string_view text) {
   std::string out;
@@ -47,4 +47,4 @@ std::string form_encode(std::string_view text) {
   return out;
 }
 
-} // namespace quillbox::http
+}  // namespace quillbox::http

@@ -16,4 +16,4 @@ std::string encode_path_segment(std::string_view text);
 // upper-case hexadecimal digits.
 std::string form_encode(std::string_view text);
 
-} // namespace quillbox::http
+}  // namespace quillbox::http

@@ -34,22 +34,22 @@ bool same_name(std::string_view a, std::string_view b) {
   });
 }
 
-bool has_field(const HeaderFields &fields, std::string_view name) {
+bool has_field(const HeaderFields& fields, std::string_view name) {
   return std::any_of(fields.begin(), fields.end(),
-                     [name](const auto &field) { return same_name(field.first, name); });
+                     [name](const auto& field) { return same_name(field.first, name); });
 }
 
-bool asks_to_close(const HeaderFields &fields) {
-  return std::any_of(fields.begin(), fields.end(), [](const auto &field) {
+bool asks_to_close(const HeaderFields& fields) {
+  return std::any_of(fields.begin(), fields.end(), [](const auto& field) {
     return same_name(field.first, "connection") && same_name(field.second, "close");
   });
 }
 
 // The head and the part of the body that the answer sends.
-std::string answer_bytes(const Answer &answer) {
+std::string answer_bytes(const Answer& answer) {
   const auto reason = beast::http::obsolete_reason(static_cast<beast::http::status>(answer.status));
   std::string out = fmt::format("HTTP/1.1 {} {}\r\n", answer.status, std::string_view(reason));
-  for (const auto &[name, value] : answer.headers)
+  for (const auto& [name, value] : answer.headers)
     out += fmt::format("{}: {}\r\n", name, value);
   if (!has_field(answer.headers, "content-length")) {
     out += fmt::format("Content-Length: {}\r\n", answer.body.size());
@@ -61,7 +61,7 @@ std::string answer_bytes(const Answer &answer) {
   return out;
 }
 
-std::string_view next_line(std::string_view &text) {
+std::string_view next_line(std::string_view& text) {
   const auto end = text.find("\r\n");
   const auto line = text.substr(0, end);
   text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
@@ -82,8 +82,7 @@ RecordedRequest parse_head(std::string_view head) {
   }
   for (auto line = next_line(rest); !line.empty(); line = next_line(rest)) {
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos)
-      continue;
+    if (colon == std::string_view::npos) continue;
     auto value = line.substr(colon + 1);
     value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
     recorded.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
@@ -91,12 +90,11 @@ RecordedRequest parse_head(std::string_view head) {
   return recorded;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
-  for (const auto &[field, value] : headers) {
-    if (same_name(field, name))
-      return value;
+  for (const auto& [field, value] : headers) {
+    if (same_name(field, name)) return value;
   }
   return std::nullopt;
 }
@@ -117,8 +115,7 @@ struct FakeGateway::State {
     const std::lock_guard lock(mutex);
     requests.push_back(std::move(recorded));
     changed.notify_all();
-    if (queue.empty())
-      return fallback;
+    if (queue.empty()) return fallback;
     Reply next = std::move(queue.front());
     queue.pop_front();
     return next;
@@ -126,8 +123,7 @@ struct FakeGateway::State {
 
   void count_connection(int change) {
     const std::lock_guard lock(mutex);
-    if (change > 0)
-      ++connections_accepted;
+    if (change > 0) ++connections_accepted;
     connections_open += change;
     changed.notify_all();
   }
@@ -141,7 +137,7 @@ struct FakeGateway::State {
 namespace {
 
 // Holds the connection open, reading and dropping whatever comes, until the client closes.
-asio::awaitable<void> idle_until_closed(tcp::socket &socket) {
+asio::awaitable<void> idle_until_closed(tcp::socket& socket) {
   char sink[512];
   boost::system::error_code error;
   while (!error) {
@@ -151,33 +147,30 @@ asio::awaitable<void> idle_until_closed(tcp::socket &socket) {
 }
 
 // Answers one request; false when the connection is to be closed afterwards.
-asio::awaitable<bool> reply_to(tcp::socket &socket, const Reply &reply, bool client_closes) {
-  if (const auto *fault = std::get_if<Fault>(&reply)) {
-    if (*fault == Fault::never_answer)
-      co_await idle_until_closed(socket);
+asio::awaitable<bool> reply_to(tcp::socket& socket, const Reply& reply, bool client_closes) {
+  if (const auto* fault = std::get_if<Fault>(&reply)) {
+    if (*fault == Fault::never_answer) co_await idle_until_closed(socket);
     co_return false;
   }
-  const auto &answer = std::get<Answer>(reply);
+  const auto& answer = std::get<Answer>(reply);
   if (answer.delay.count() > 0) {
     asio::steady_timer timer(socket.get_executor(), answer.delay);
     co_await timer.async_wait(asio::use_awaitable);
   }
   co_await asio::async_write(socket, asio::buffer(answer_bytes(answer)), asio::use_awaitable);
-  if (answer.body_end == BodyEnd::stalled)
-    co_await idle_until_closed(socket);
+  if (answer.body_end == BodyEnd::stalled) co_await idle_until_closed(socket);
   co_return answer.body_end == BodyEnd::complete && !client_closes &&
       !asks_to_close(answer.headers);
 }
 
 // The next request on the connection, or nullopt when the client closed it.
-asio::awaitable<std::optional<RecordedRequest>> read_request(tcp::socket &socket,
-                                                             std::string &pending) {
+asio::awaitable<std::optional<RecordedRequest>> read_request(tcp::socket& socket,
+                                                             std::string& pending) {
   boost::system::error_code error;
   const std::size_t head_size =
       co_await asio::async_read_until(socket, asio::dynamic_buffer(pending), "\r\n\r\n",
                                       asio::redirect_error(asio::use_awaitable, error));
-  if (error)
-    co_return std::nullopt;
+  if (error) co_return std::nullopt;
   auto request = parse_head(std::string_view(pending).substr(0, head_size));
   const auto length = request.header("content-length");
   const std::size_t body_size = length ? std::stoul(*length) : 0;
@@ -185,8 +178,7 @@ asio::awaitable<std::optional<RecordedRequest>> read_request(tcp::socket &socket
     co_await asio::async_read(socket, asio::dynamic_buffer(pending),
                               asio::transfer_exactly(head_size + body_size - pending.size()),
                               asio::redirect_error(asio::use_awaitable, error));
-    if (error)
-      co_return std::nullopt;
+    if (error) co_return std::nullopt;
   }
   request.body = pending.substr(head_size, body_size);
   pending.erase(0, head_size + body_size);
@@ -194,18 +186,17 @@ asio::awaitable<std::optional<RecordedRequest>> read_request(tcp::socket &socket
   co_return request;
 }
 
-asio::awaitable<void> serve(FakeGateway::State *state, tcp::socket socket, std::size_t connection) {
+asio::awaitable<void> serve(FakeGateway::State* state, tcp::socket socket, std::size_t connection) {
   std::string pending;
   for (bool open = true; open;) {
     auto request = co_await read_request(socket, pending);
-    if (!request)
-      break;
+    if (!request) break;
     request->connection = connection;
     const bool client_closes = asks_to_close(request->headers);
     const Reply reply = state->take_reply(std::move(*request));
     try {
       open = co_await reply_to(socket, reply, client_closes);
-    } catch (const boost::system::system_error &) {
+    } catch (const boost::system::system_error&) {
       open = false;
     }
   }
@@ -215,7 +206,7 @@ asio::awaitable<void> serve(FakeGateway::State *state, tcp::socket socket, std::
   state->count_connection(-1);
 }
 
-asio::awaitable<void> accept_all(FakeGateway::State *state, tcp::acceptor acceptor) {
+asio::awaitable<void> accept_all(FakeGateway::State* state, tcp::acceptor acceptor) {
   for (;;) {
     tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
     state->count_connection(+1);
@@ -227,7 +218,7 @@ asio::awaitable<void> accept_all(FakeGateway::State *state, tcp::acceptor accept
   }
 }
 
-} // namespace
+}  // namespace
 
 FakeGateway::FakeGateway(std::uint16_t port) : state_(std::make_unique<State>()) {
   tcp::acceptor acceptor(state_->io);
@@ -287,4 +278,4 @@ std::uint16_t closed_port() {
 
 std::string closed_port_url() { return fmt::format("http://127.0.0.1:{}", closed_port()); }
 
-} // namespace quillbox::testing
+}  // namespace quillbox::testing

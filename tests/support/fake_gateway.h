@@ -84,12 +84,12 @@ struct RecordedRequest {
 };
 
 class FakeGateway {
-public:
+ public:
   // Listens on 127.0.0.1 at `port`, or at an ephemeral port when it is 0.
   explicit FakeGateway(std::uint16_t port = 0);
   ~FakeGateway();
-  FakeGateway(const FakeGateway &) = delete;
-  FakeGateway &operator=(const FakeGateway &) = delete;
+  FakeGateway(const FakeGateway&) = delete;
+  FakeGateway& operator=(const FakeGateway&) = delete;
 
   // "http://127.0.0.1:<port>", without a trailing slash.
   std::string url() const;
@@ -110,7 +110,7 @@ public:
 
   struct State;
 
-private:
+ private:
   std::unique_ptr<State> state_;
 };
 
@@ -118,4 +118,4 @@ private:
 std::uint16_t closed_port();
 std::string closed_port_url();
 
-} // namespace quillbox::testing
+}  // namespace quillbox::testing

@@ -16,7 +16,7 @@
 
 namespace quillbox::testing {
 
-template <typename MakeTask> auto run_async(MakeTask &&make_task, unsigned threads = 4) {
+template <typename MakeTask> auto run_async(MakeTask&& make_task, unsigned threads = 4) {
   using Task = decltype(make_task());
   using Result = typename Task::value_type;
   boost::asio::io_context io;
@@ -24,19 +24,17 @@ template <typename MakeTask> auto run_async(MakeTask &&make_task, unsigned threa
   std::exception_ptr failure;
   boost::asio::co_spawn(io, make_task(), [&](std::exception_ptr thrown, Result value) {
     failure = thrown;
-    if (!thrown)
-      result.emplace(std::move(value));
-    io.stop(); // pooled connections may still be watched; the task is what counts
+    if (!thrown) result.emplace(std::move(value));
+    io.stop();  // pooled connections may still be watched; the task is what counts
   });
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < threads; ++i)
     pool.emplace_back([&io] { io.run(); });
   io.run();
-  for (auto &thread : pool)
+  for (auto& thread : pool)
     thread.join();
-  if (failure)
-    std::rethrow_exception(failure);
+  if (failure) std::rethrow_exception(failure);
   return std::move(*result);
 }
 
-} // namespace quillbox::testing
+}  // namespace quillbox::testing

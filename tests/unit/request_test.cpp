@@ -11,7 +11,7 @@ namespace quillbox::http {
 namespace {
 
 class RequestBuilding : public ::testing::Test {
-protected:
+ protected:
   boost::asio::io_context io;
   std::shared_ptr<Client> client =
       std::get<std::shared_ptr<Client>>(Client::create(io.get_executor()));
@@ -25,8 +25,8 @@ TEST_F(RequestBuilding, JoinsBaseAndPathAsTheyStandAndRejectsAddressesWithoutHos
   struct Case {
     std::string gateway_url;
     std::string path;
-    std::string address;                     // when the request is built
-    std::optional<std::string> failure_text; // when it is not
+    std::string address;                      // when the request is built
+    std::optional<std::string> failure_text;  // when it is not
   };
   const Case cases[] = {
       {"http://127.0.0.1:8080", "/api/v1/recall", "http://127.0.0.1:8080/api/v1/recall", {}},
@@ -41,7 +41,7 @@ TEST_F(RequestBuilding, JoinsBaseAndPathAsTheyStandAndRejectsAddressesWithoutHos
       {"http://gw:99999", "/api", "", "builder error"},
       {"ftp://gw", "/api", "", "builder error for url (ftp://gw/api)"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     const auto request = post(c.gateway_url, c.path);
     EXPECT_EQ(request.address(), c.address) << c.gateway_url;
     if (c.failure_text) {
@@ -57,7 +57,7 @@ TEST_F(RequestBuilding, JoinsBaseAndPathAsTheyStandAndRejectsAddressesWithoutHos
 TEST_F(RequestBuilding, BearerHeaderOrFailureByTheKeysBytes) {
   struct Case {
     std::optional<std::string> key;
-    std::optional<std::string> header_value; // nullopt: no header
+    std::optional<std::string> header_value;  // nullopt: no header
     bool fails;
   };
   const Case cases[] = {
@@ -73,7 +73,7 @@ TEST_F(RequestBuilding, BearerHeaderOrFailureByTheKeysBytes) {
       {"\x1F", std::nullopt, true},
       {"\x7F", std::nullopt, true},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     const auto request = apply_api_key(post("http://gw", "/api"), c.key);
     EXPECT_EQ(request.failure().has_value(), c.fails) << c.key.value_or("<none>");
     if (c.fails) {
@@ -132,7 +132,7 @@ TEST_F(RequestBuilding, QueryPairsAreFormEncodedInOrder) {
       {"http://gw", {{"q", "caf\xC3\xA9 *-._~"}}, "http://gw/api?q=caf%C3%A9+*-._%7E"},
       {"http://gw", {}, "http://gw/api"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(with_query(post(c.gateway_url, "/api"), c.pairs).address(), c.address);
   }
   EXPECT_EQ(with_query(post("http://gw/?v=1#top", ""), {{"k", "v"}}).address(),
@@ -150,5 +150,5 @@ TEST_F(RequestBuilding, DeleteGoesOnAClientOfItsOwnWithTheBearerHeader) {
   EXPECT_FALSE(request.body());
 }
 
-} // namespace
-} // namespace quillbox::http
+}  // namespace
+}  // namespace quillbox::http

@@ -26,11 +26,11 @@ TEST(UrlEncoding, KeepsOnlyItsOwnSetAndWritesUpperCaseHex) {
       {"\xC3\xA9\xE2\x80\x94", "%C3%A9%E2%80%94", "%C3%A9%E2%80%94"},
       {std::string("\0\t\x7F\xFF", 4), "%00%09%7F%FF", "%00%09%7F%FF"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(encode_path_segment(c.text), c.path_segment) << c.text;
     EXPECT_EQ(form_encode(c.text), c.form) << c.text;
   }
 }
 
-} // namespace
-} // namespace quillbox::http
+}  // namespace
+}  // namespace quillbox::http
