@@ -71,18 +71,22 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, mcp::HttpRespons
   co_return !error;
 }
 
+// HTTP/1.0 knows no chunks: there the end of the connection is the end of the stream.
 asio::awaitable<bool> write_stream(beast::tcp_stream& stream, mcp::StreamAnswer answer,
                                    const Exchange& exchange) {
+  const bool chunked = exchange.version >= 11;
   answer.head.version(exchange.version);
-  answer.head.keep_alive(exchange.keep_alive);
-  answer.head.chunked(true);
+  answer.head.keep_alive(exchange.keep_alive && chunked);
+  answer.head.chunked(chunked);
   http::response_serializer<http::empty_body> serializer(answer.head);
   auto [error, written] = co_await http::async_write_header(stream, serializer, as_result);
   if (error) co_return false;
   while (auto piece = co_await answer.events->next()) {
-    if (!co_await write_all(stream, http::make_chunk(asio::buffer(*piece)))) co_return false;
+    const bool sent = chunked ? co_await write_all(stream, http::make_chunk(asio::buffer(*piece)))
+                              : co_await write_all(stream, asio::buffer(*piece));
+    if (!sent) co_return false;
   }
-  co_return co_await write_all(stream, http::make_chunk_last());
+  co_return chunked&& co_await write_all(stream, http::make_chunk_last());
 }
 
 asio::awaitable<bool> answer(beast::tcp_stream& stream, mcp::StreamableHttpService& service,

@@ -42,7 +42,7 @@ asio::awaitable<std::optional<std::string>> EventStream::next() {
     co_return format_event(frame);
   }
   if (!timer_error) {
-    next_comment_ += keep_alive_;
+    next_comment_ = std::chrono::steady_clock::now() + keep_alive_;
     co_return std::string(keep_alive_comment);
   }
   ended_ = true;

@@ -2,7 +2,7 @@
 
 #include "support/child_process.h"
 #include "support/fake_gateway.h"
-#include "support/http_test_client.h"
+#include "support/http_test_server.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -46,36 +46,20 @@ std::regex listening_line(const std::string& address) {
       std::regex_replace(address, std::regex(R"(\.)"), R"(\.)"));
 }
 
-const HttpHeaders post_headers = {{"Accept", "application/json, text/event-stream"},
-                                  {"Content-Type", "application/json"}};
-
 TEST(HttpServer, ServesSessionsUntilEndedFromOutsideAndLogsTheConfiguredAddress) {
   const auto port = std::to_string(closed_port());
   ChildProcess child(QUILLBOX_BINARY, http_environment("127.0.0.1", port));
   ASSERT_TRUE(accepts_connections(static_cast<std::uint16_t>(std::stoi(port))));
   HttpTestClient client(static_cast<std::uint16_t>(std::stoi(port)));
-
-  const auto started = client.send(
-      "POST", "/mcp", post_headers,
-      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"e2e","version":"1"}}})");
+  const auto started =
+      client.send("POST", "/mcp", mcp_post_headers, initialize_request(1, "2024-11-05"));
   EXPECT_EQ(started.status, 200u);
-  EXPECT_EQ(
-      started.body,
-      R"(data: {"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2024-11-05","capabilities":{"tools":{}},"serverInfo":{"name":"quillbox-mcp-protocol","version":"0.1.0"},"instructions":"Quillbox is your Artificial Brain. Use quillbox_ingest to store knowledge and quillbox_recall to retrieve relevant context for your current task."}})"
-      "\n\n");
+  EXPECT_EQ(started.body, "data: " + initialize_answer(1, "2024-11-05") + "\n\n");
   const auto id = started.header("Mcp-Session-Id").value_or("");
   EXPECT_EQ(id.size(), 36u);
-  auto session = post_headers;
-  session.emplace_back("Mcp-Session-Id", id);
-  EXPECT_EQ(client
-                .send("POST", "/mcp", session,
-                      R"({"jsonrpc":"2.0","method":"notifications/initialized"})")
-                .status,
-            202u);
-  EXPECT_EQ(
-      client.send("POST", "/mcp", session, R"({"jsonrpc":"2.0","id":2,"method":"ping"})").body,
-      "data: {\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{}}\n\n");
-  EXPECT_EQ(client.send("DELETE", "/mcp", {{"Mcp-Session-Id", id}}).status, 202u);
+  EXPECT_EQ(client.send("POST", "/mcp", in_session(id), initialized_notification).status, 202u);
+  EXPECT_EQ(client.send("POST", "/mcp", in_session(id), ping_request(2)).body, ping_event(2));
+  EXPECT_EQ(client.send("DELETE", "/mcp", in_session(id, {})).status, 202u);
 
   EXPECT_EQ(child.wait(300ms), 128 + SIGKILL);  // still serving: it had to be killed
   EXPECT_TRUE(
