@@ -65,14 +65,13 @@ TEST(HttpSessions, DeleteEndsSessionAndItsStreamsAndTheIdIsUnknownAfterwards) {
 
 TEST(HttpSessions, SessionsHaveServersOfTheirOwnAndOutliveEachOther) {
   auto made = std::make_shared<std::atomic<int>>(0);
-  HttpTestServer server(
-      [made](const asio::any_io_executor& executor) -> mcp::SessionFactory {
-        auto inner = HttpTestServer::tool_server_factory(executor);
-        return [made, inner]() {
-          ++*made;
-          return inner();
-        };
-      });
+  HttpTestServer server([made](const asio::any_io_executor& executor) -> mcp::SessionFactory {
+    auto inner = HttpTestServer::tool_server_factory(executor);
+    return [made, inner]() {
+      ++*made;
+      return inner();
+    };
+  });
   HttpTestClient first(server.port());
   HttpTestClient second(server.port());
   const auto one = open_session(first);
