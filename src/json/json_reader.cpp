@@ -85,6 +85,11 @@ class StrictBuilder : public nlohmann::json_sax<Value> {
 }  // namespace
 
 std::optional<Value> parse(std::string_view text) {
+  // nlohmann skips a leading byte order mark and takes a NUL byte for the end of the input,
+  // which would let either stand around a value; a NUL can stand nowhere in JSON text.
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   StrictBuilder builder;
   const bool ok = Value::sax_parse(text.begin(), text.end(), &builder,
                                    Value::input_format_t::json, /*strict=*/true,

@@ -29,6 +29,9 @@ TEST(JsonReader, AcceptsOnlyOneValueWithPlainWhitespace) {
       {"   ", false},
       {"[1,]", false},
       {"\"\xff\"", false},
+      {"\xEF\xBB\xBF{}", false},
+      {std::string("{}\0{}", 5), false},
+      {std::string("{}\n\0", 4), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.text).has_value(), c.is_json) << c.text;

@@ -54,6 +54,7 @@ TEST(RenderGraph, GroupsEdgesUnderTheirSourceNodes) {
        "- **A** (kind: K)\n  - \xE2\x86\x92 R2 \xE2\x86\x92 **B** (kind: L)\n- **B** (kind: L)\n"
        "  - \xE2\x86\x92 R1 \xE2\x86\x92 **A** (kind: K)\n"
        "  - \xE2\x86\x92 R3 \xE2\x86\x92 **q** (kind: unknown)"},
+      {"no edges key", R"({"nodes":[{"id":"a","name":"A","kind":"K"}]})", "- **A** (kind: K)"},
       {"edges not an array",
        R"({"nodes":[{"id":"a","name":"A","kind":"K"}],"edges":{"from":"a","to":"b"}})",
        "- **A** (kind: K)"},
