@@ -181,6 +181,26 @@ TEST(HydrateTool, AnswersOtherStatusesAndUnparsableBodiesWithText) {
     EXPECT_EQ(hydrate(c.reply), c.text) << c.reply.status;
 }
 
+TEST(HydrateTool, JudgesTheSecondAnswerAfterABusyGatewayOrElseTheFirst) {
+  // The busy answer closes its connection, so that the failing retry needs a new one.
+  const Answer held(502, "held", {{"Connection", "close"}});
+  const struct {
+    Answer first;
+    testing::Reply second;
+    std::string text;
+  } cases[] = {
+      {Answer(503, "busy"), Answer(200, R"({"isolated_count":1})"), written_header("1")},
+      {held, testing::Fault::close_without_answer, "gateway returned 502: held"},
+  };
+  for (const auto& c : cases) {
+    FakeGateway gateway;
+    gateway.enqueue(c.first);
+    gateway.enqueue(c.second);
+    EXPECT_EQ(call_tool({gateway.url(), std::nullopt}, "quillbox_hydrate", "{}").text, c.text);
+    EXPECT_EQ(gateway.requests().size(), 2u);
+  }
+}
+
 TEST(HydrateTool, AnUnparsableGatewayAddressFailsAtOnce) {
   EXPECT_EQ(call_tool({"not a url", std::nullopt}, "quillbox_hydrate", "{}").text,
             "request failed: builder error");

@@ -111,6 +111,37 @@ TEST(MaintenanceTools, AnswerByTheStatusRulesOfEachTool) {
   }
 }
 
+TEST(MaintenanceTools, JudgeTheSecondAnswerAfterABusyGateway) {
+  const std::string health = R"({"status":"starting","checks":[{"name":"db","status":"down"}]})";
+  const struct {
+    std::string tool;
+    std::string arguments;
+    Answer first;
+    Answer second;
+    std::string text;
+  } cases[] = {
+      {"quillbox_forget", R"({"capsule_id":"c-1"})", Answer(503, "busy"), Answer(204),
+       "Capsule deleted successfully."},
+      {"quillbox_status", "{}", Answer(503, health), Answer(503, health),
+       "✗ Gateway status: **starting**\n\n| Component | Status |\n|-----------|--------|\n"
+       "| db | ✗ down |"},
+  };
+  for (const auto& c : cases) {
+    FakeGateway gateway;
+    gateway.enqueue(c.first);
+    gateway.enqueue(c.second);
+    const auto answer = call_tool({gateway.url(), key}, c.tool, c.arguments);
+    EXPECT_EQ(answer.text, c.text) << c.tool;
+    const auto requests = gateway.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].head, requests[0].head);
+    if (c.tool == "quillbox_forget") {
+      // Every delete attempt goes out on a client, and so a connection, of its own.
+      EXPECT_NE(requests[1].connection, requests[0].connection);
+    }
+  }
+}
+
 TEST(MaintenanceTools, ForgetChecksTheIdLengthInBytesAndSendsNothingWhenItFails) {
   FakeGateway gateway;
   const std::string text = "invalid capsule_id: must be 1 to 128 characters";

@@ -187,6 +187,19 @@ TEST(SkillTools, FirstFailingCheckAnswersAndNothingIsSent) {
   EXPECT_TRUE(gateway.requests().empty());
 }
 
+TEST(SkillTools, DeleteRetriesABusyGatewayOnAConnectionOfItsOwn) {
+  FakeGateway gateway;
+  gateway.enqueue(Answer(503, "busy"));
+  gateway.enqueue(Answer(204));
+  const auto answer = call_tool({gateway.url(), key}, "quillbox_skill_delete",
+                                R"({"name":"deploy","project":"web"})");
+  EXPECT_EQ(answer.text, "Skill 'deploy' deleted (project:web).");
+  const auto requests = gateway.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].head, head(gateway, "DELETE", "/api/v1/skills/deploy?project=web"));
+  EXPECT_NE(requests[1].connection, requests[0].connection);
+}
+
 TEST(SkillTools, AGatewayThatIsDownGivesTheUnreachableText) {
   const std::string url = testing::closed_port_url();
   const auto answer = call_tool({url, key}, "quillbox_skill_delete", R"({"name":"deploy"})");
