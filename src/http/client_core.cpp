@@ -1,5 +1,7 @@
 #include "http/client_core.h"
 
+#include "http/socket_watch.h"
+
 #include <boost/asio/append.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/execution/context.hpp>
@@ -54,19 +56,6 @@ class ClientService : public asio::execution_context::service {
 
   std::mutex mutex_;
   std::unordered_map<ClientCore*, std::weak_ptr<ClientCore>> cores_;
-};
-
-// libcurl owns the socket; the descriptor only watches it and is released, never closed.
-struct SocketWatch {
-  SocketWatch(const asio::strand<asio::any_io_executor>& strand, curl_socket_t s)
-      : socket(s), descriptor(strand) {}
-
-  curl_socket_t socket;
-  asio::posix::stream_descriptor descriptor;
-  int wanted = 0;
-  bool reading = false;
-  bool writing = false;
-  bool removed = false;
 };
 
 namespace {
@@ -224,20 +213,23 @@ int ClientCore::on_socket(curl_socket_t socket, int what) {
 
 void ClientCore::watch(const std::shared_ptr<SocketWatch>& watched) {
   const auto arm = [this, &watched](asio::posix::descriptor_base::wait_type type, bool& waiting,
-                                    int event) {
+                                    int poll_bit, int event) {
     waiting = true;
     watched->descriptor.async_wait(
-        type, [self = weak_from_this(), watched, &waiting, event](error_code error) {
+        type, [self = weak_from_this(), watched, &waiting, poll_bit, event](error_code error) {
           waiting = false;
           if (error == asio::error::operation_aborted || watched->removed) return;
+          // A wait left over from before libcurl changed its mind has nothing to report.
+          if (!error && !(watched->wanted & poll_bit)) return;
           if (auto core = self.lock()) core->on_ready(watched, error ? CURL_CSELECT_ERR : event);
         });
   };
   if ((watched->wanted & CURL_POLL_IN) && !watched->reading) {
-    arm(asio::posix::descriptor_base::wait_read, watched->reading, CURL_CSELECT_IN);
+    arm(asio::posix::descriptor_base::wait_read, watched->reading, CURL_POLL_IN, CURL_CSELECT_IN);
   }
   if ((watched->wanted & CURL_POLL_OUT) && !watched->writing) {
-    arm(asio::posix::descriptor_base::wait_write, watched->writing, CURL_CSELECT_OUT);
+    arm(asio::posix::descriptor_base::wait_write, watched->writing, CURL_POLL_OUT,
+        CURL_CSELECT_OUT);
   }
 }
 
@@ -250,15 +242,27 @@ void ClientCore::on_ready(const std::shared_ptr<SocketWatch>& watched, int event
 
 int ClientCore::on_timer(long timeout_ms) {
   if (shut_down_) return 0;
-  if (timeout_ms < 0) {
+  // Arming and disarming the timer costs system calls on every request; curl asks for "now"
+  // and "never" far more often than for a real deadline.
+  if (timer_armed_ && timeout_ms <= 0) {
     timer_->cancel();
-    return 0;
+    timer_armed_ = false;
   }
-  timer_->expires_after(std::chrono::milliseconds(timeout_ms));
-  timer_->async_wait([self = weak_from_this()](error_code error) {
-    if (error) return;
-    if (auto core = self.lock()) core->on_timeout();
-  });
+  if (timeout_ms == 0) {
+    asio::post(*strand_, [self = weak_from_this()] {
+      if (auto core = self.lock()) core->on_timeout();
+    });
+  } else if (timeout_ms > 0) {
+    timer_armed_ = true;
+    timer_->expires_after(std::chrono::milliseconds(timeout_ms));
+    timer_->async_wait([self = weak_from_this()](error_code error) {
+      if (error) return;
+      if (auto core = self.lock()) {
+        core->timer_armed_ = false;
+        core->on_timeout();
+      }
+    });
+  }
   return 0;
 }
 

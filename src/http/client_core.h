@@ -7,7 +7,6 @@
 #include "http/transfer.h"
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <curl/curl.h>
@@ -74,6 +73,7 @@ class ClientCore : public std::enable_shared_from_this<ClientCore> {
   std::unordered_map<Transfer*, std::shared_ptr<Transfer>> running_;
   std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> sockets_;
   ClientService* service_ = nullptr;
+  bool timer_armed_ = false;
   std::atomic<bool> shut_down_{false};
 };
 

@@ -222,6 +222,8 @@ std::variant<std::shared_ptr<Transfer>, SendError> prepare_transfer(const Reques
 }
 
 asio::awaitable<void> wait_for(const std::shared_ptr<Transfer>& transfer, Stage stage) {
+  // An exchange that has ended needs no trip to the strand: its results are published.
+  if (transfer->finished.load()) co_return;
   const auto initiate = [&transfer, stage](auto handler) {
     const asio::any_io_executor executor =
         asio::get_associated_executor(handler, transfer->core->executor());

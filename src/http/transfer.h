@@ -4,7 +4,7 @@
 //
 // Fields under "strand" are touched only on the client's strand while the transfer runs.
 // The head fields are written once, before the head waiter is completed, and only read
-// afterwards; the end fields likewise before the end waiter is completed.
+// afterwards; the end fields likewise, before `finished` is set and the end waiter completed.
 
 #include "http/request.h"
 

@@ -1,0 +1,88 @@
+// The client's own cost per request against a gateway that answers at once: requests per
+// second with one request at a time (one pooled connection) and with 64 at a time (64
+// connections). The gateway runs in the same process on a thread of its own, so its work
+// is part of the figures; the batch of requests per iteration keeps the runtime's start-up
+// out of them.
+
+#include "http/client.h"
+#include "support/fake_gateway.h"
+#include "support/run_async.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <set>
+#include <vector>
+
+namespace asio = boost::asio;
+using namespace quillbox;
+
+namespace {
+
+constexpr std::int64_t requests_per_batch = 2048;
+
+// Sends `count` requests one after another; the number answered 200 with the whole body.
+asio::awaitable<std::int64_t> worker(std::shared_ptr<http::Client> client, std::string address,
+                                     std::int64_t count) {
+  std::int64_t answered = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    auto sent = co_await http::send(http::start_request(client, http::Method::get, address));
+    auto* response = std::get_if<http::Response>(&sent);
+    if (!response) continue;
+    const auto body = co_await response->read_body();
+    answered += response->status() == 200 && body ? 1 : 0;
+  }
+  co_return answered;
+}
+
+asio::awaitable<std::int64_t> run_batch(std::shared_ptr<http::Client> client, std::string address,
+                                        std::int64_t in_flight) {
+  const auto executor = co_await asio::this_coro::executor;
+  using Worker = decltype(asio::co_spawn(executor, worker(client, address, 0), asio::deferred));
+  std::vector<Worker> workers;
+  for (std::int64_t i = 0; i < in_flight; ++i) {
+    workers.push_back(asio::co_spawn(
+        executor, worker(client, address, requests_per_batch / in_flight), asio::deferred));
+  }
+  auto [order, failures, answered] =
+      co_await asio::experimental::make_parallel_group(std::move(workers))
+          .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+  std::int64_t total = 0;
+  for (const auto count : answered)
+    total += count;
+  co_return total;
+}
+
+void BM_RequestsOnPooledConnections(benchmark::State& state) {
+  const std::int64_t in_flight = state.range(0);
+  testing::FakeGateway gateway;
+  const std::string address = gateway.url() + "/health/ready";
+  std::int64_t answered = 0;
+  for (auto _ : state) {
+    answered += testing::run_async([&]() -> asio::awaitable<std::int64_t> {
+      auto client = std::get<std::shared_ptr<http::Client>>(
+          http::Client::create(co_await asio::this_coro::executor));
+      co_return co_await run_batch(client, address, in_flight);
+    });
+  }
+  state.SetItemsProcessed(answered);
+  std::set<std::size_t> connections;
+  for (const auto& request : gateway.requests())
+    connections.insert(request.connection);
+  state.counters["connections_per_batch"] =
+      static_cast<double>(connections.size()) / static_cast<double>(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_RequestsOnPooledConnections)
+    ->Arg(1)
+    ->Arg(64)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
