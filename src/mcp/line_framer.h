@@ -19,7 +19,8 @@ class LineFramer {
 
  private:
   std::string buffer_;
-  std::size_t start_ = 0;  // where the next line begins
+  std::size_t start_ = 0;    // where the next line begins
+  std::size_t scanned_ = 0;  // bytes before this hold no line feed, so a long line is searched once
 };
 
 }  // namespace quillbox::mcp
