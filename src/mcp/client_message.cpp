@@ -31,11 +31,14 @@ ClientMessage decode_request(const json::Value& message, std::string method) {
   return ClientRequest{id, std::move(method), params};
 }
 
+// A message of a method MCP does not define, sent without an id or named as a notification,
+// is the client's own business: it is dropped whatever else it holds or lacks.
+bool is_dropped(bool has_id, std::string_view method) {
+  return !is_mcp_method(method) && (!has_id || method.starts_with("notifications/"));
+}
+
 ClientMessage decode_notification(const json::Value& message, std::string method) {
   if (!is_client_notification_method(method)) {
-    const bool foreign = !is_mcp_method(method);
-    const bool unknown_notification = method.starts_with("notifications/");
-    if (foreign || unknown_notification) return Dropped{};
     return invalid(fmt::format("{} is not a client notification", method));
   }
   const auto& params = json::member(message, "params");
@@ -50,15 +53,15 @@ ClientMessage decode_object(const json::Value& message) {
   const auto& method = json::member(message, "method");
   const RequestId usable_id = has_id && is_usable_id(message.at("id")) ? message.at("id")
                                                                         : RequestId(nullptr);
+  if (method.is_string() && is_dropped(has_id, method.get_ref<const std::string&>())) {
+    return Dropped{};
+  }
   if (json::text_or(json::member(message, "jsonrpc"), "") != "2.0") {
     return invalid("\"jsonrpc\" must be \"2.0\"", usable_id);
   }
   if (method.is_string()) {
     auto name = method.get<std::string>();
-    // A request of a name MCP does not know, sent without an id, is a notification of the
-    // client's own and is dropped like one.
     if (!has_id) return decode_notification(message, std::move(name));
-    if (!is_mcp_method(name) && name.starts_with("notifications/")) return Dropped{};
     return decode_request(message, std::move(name));
   }
   if (!method.is_null()) return invalid("\"method\" must be a string", usable_id);

@@ -2,6 +2,7 @@
 
 #include "json/json_read.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -56,11 +57,30 @@ Fault tools_call_fault(const Value& params) {
   return std::nullopt;
 }
 
+// A prompt is referred to by its name, a resource by its URI.
+Fault reference_fault(const Value& ref) {
+  const auto type = json::text_or(json::member(ref, "type"), "");
+  if (type == "ref/prompt") return need_texts(ref, {"name"});
+  if (type == "ref/resource") return need_texts(ref, {"uri"});
+  return "\"type\" must be \"ref/prompt\" or \"ref/resource\"";
+}
+
 Fault complete_fault(const Value& params) {
   if (auto fault = need_object(params)) return fault;
-  if (!json::member(params, "ref").is_object()) return "\"ref\" must be an object";
+  if (auto fault = reference_fault(json::member(params, "ref"))) return "\"ref\": " + *fault;
   if (auto fault = need_texts(json::member(params, "argument"), {"name", "value"})) {
     return "\"argument\": " + *fault;
+  }
+  return std::nullopt;
+}
+
+Fault set_level_fault(const Value& params) {
+  static constexpr std::array<std::string_view, 8> levels = {
+      "debug", "info", "notice", "warning", "error", "critical", "alert", "emergency"};
+  if (auto fault = need_texts(params, {"level"})) return fault;
+  const auto level = json::text_or(json::member(params, "level"), "");
+  if (std::find(levels.begin(), levels.end(), level) == levels.end()) {
+    return "\"level\" must be a logging level";
   }
   return std::nullopt;
 }
@@ -71,7 +91,7 @@ const std::array<std::pair<std::string_view, Check>, 13> request_checks = {{
     {"initialize", initialize_fault},
     {"ping", optional_object},
     {"completion/complete", complete_fault},
-    {"logging/setLevel", [](const Value& p) { return need_texts(p, {"level"}); }},
+    {"logging/setLevel", set_level_fault},
     {"prompts/get", [](const Value& p) { return need_texts(p, {"name"}); }},
     {"prompts/list", optional_cursor},
     {"resources/list", optional_cursor},
