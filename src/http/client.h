@@ -43,9 +43,11 @@ class Client {
   static std::variant<std::shared_ptr<Client>, std::string>
   create(const boost::asio::any_io_executor& executor, ClientOptions options = {});
 
-  explicit Client(std::shared_ptr<detail::ClientCore> core);
-
+  // The executor given to `create`; the client runs its exchanges on a strand of it.
   const boost::asio::any_io_executor& executor() const;
+
+  // For the http module itself: `create` makes the engine, `send` uses it.
+  explicit Client(std::shared_ptr<detail::ClientCore> core);
   const std::shared_ptr<detail::ClientCore>& core() const { return core_; }
 
  private:

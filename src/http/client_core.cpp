@@ -4,6 +4,7 @@
 
 #include <boost/asio/append.hpp>
 #include <boost/asio/associated_executor.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
@@ -120,8 +121,8 @@ void ClientCore::wait(std::shared_ptr<Transfer> transfer, Stage stage, std::uint
     asio::post(work, asio::append(std::move(waiter), error_code(asio::error::operation_aborted)));
     return;
   }
-  asio::post(*strand_, [self = shared_from_this(), transfer = std::move(transfer), stage, wait_id,
-                        waiter = std::move(waiter), work = std::move(work)]() mutable {
+  asio::defer(*strand_, [self = shared_from_this(), transfer = std::move(transfer), stage, wait_id,
+                         waiter = std::move(waiter), work = std::move(work)]() mutable {
     transfer->waiter = std::move(waiter);
     transfer->waiter_work = std::move(work);
     transfer->waiting_for = stage;
@@ -178,7 +179,7 @@ void ClientCore::complete_wait(Transfer& transfer, error_code error) {
   transfer.waiter.reset();
   const auto work = std::move(transfer.waiter_work);
   transfer.waiter_work = {};
-  asio::post(work, asio::append(std::move(waiter), error));
+  asio::defer(work, asio::append(std::move(waiter), error));
 }
 
 void ClientCore::on_head(Transfer& transfer) {
@@ -249,7 +250,7 @@ int ClientCore::on_timer(long timeout_ms) {
     timer_armed_ = false;
   }
   if (timeout_ms == 0) {
-    asio::post(*strand_, [self = weak_from_this()] {
+    asio::defer(*strand_, [self = weak_from_this()] {
       if (auto core = self.lock()) core->on_timeout();
     });
   } else if (timeout_ms > 0) {

@@ -21,12 +21,13 @@ struct Transfer;
 
 class Response {
  public:
+  // Made by `send` once the head has arrived.
   explicit Response(std::shared_ptr<detail::Transfer> transfer);
   Response(Response&& other) noexcept;
   Response& operator=(Response&& other) noexcept;
   ~Response();
 
-  // As received, also for statuses that are not errors to HTTP.
+  // The status code exactly as received.
   std::uint16_t status() const { return status_; }
   // In the order received; names as the server wrote them.
   const std::vector<Header>& headers() const { return headers_; }

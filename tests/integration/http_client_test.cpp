@@ -251,17 +251,21 @@ TEST(HttpClient, DeleteGivesUpAfterTenSecondsWaitingForTheHeadOrTheBody) {
   Answer stalled(200, "0123456789");
   stalled.body_end = BodyEnd::stalled;
   gateway.enqueue(stalled);
-  const auto [silent, cut] = run_async([&]() -> asio::awaitable<std::tuple<Exchange, Exchange>> {
+  const auto [a, b] = run_async([&]() -> asio::awaitable<std::tuple<Exchange, Exchange>> {
     const auto client = make_client(co_await asio::this_coro::executor);
     const auto delete_path = [&](std::string path) -> Build {
       return [&gateway, path](const std::shared_ptr<Client>& shared) {
         return delete_request(shared, gateway.url(), path, std::nullopt);
       };
     };
-    auto first = exchange_on(client, delete_path("/silent"));
-    auto second = exchange_on(client, delete_path("/stalled"));
+    auto first = exchange_on(client, delete_path("/a"));
+    auto second = exchange_on(client, delete_path("/b"));
     co_return co_await (std::move(first) && std::move(second));
   });
+  // The two run at once; the one that arrived first met the silent answer.
+  const bool a_first = gateway.requests().at(0).target == "/a";
+  const Exchange& silent = a_first ? a : b;
+  const Exchange& cut = a_first ? b : a;
   ASSERT_TRUE(silent.error);
   EXPECT_EQ(silent.error->kind, SendErrorKind::timeout);
   EXPECT_FALSE(cut.error);

@@ -74,7 +74,7 @@ void expect_reply(const Outcome& outcome, std::uint16_t status, const std::strin
 void expect_one_pause(const Outcome& outcome) {
   EXPECT_EQ(outcome.builds, 2);
   EXPECT_GE(outcome.took, 2s);
-  EXPECT_LT(outcome.took, 2500ms);
+  EXPECT_LT(outcome.took, 3s);  // two pauses would be 4
 }
 
 void expect_no_pause(const Outcome& outcome) {
