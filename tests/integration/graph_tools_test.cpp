@@ -1,28 +1,18 @@
 #include "support/fake_gateway.h"
 #include "support/tool_call.h"
+#include "support/tool_test_helpers.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::testing {
 namespace {
-
-using testing::Answer;
-using testing::BodyEnd;
-using testing::call_tool;
-using testing::FakeGateway;
 
 constexpr std::string_view kinds =
     "Capsule, Chunk, Commit, Concept, Crate, Decision, Endpoint, Entity, Error, File, Function, "
     "Migration, Test, Tool, Trait";
-
-Answer broken(std::uint16_t status) {
-  Answer answer(status, "0123456789");
-  answer.body_end = BodyEnd::broken;
-  return answer;
-}
 
 struct StatusCase {
   Answer reply;
@@ -31,14 +21,8 @@ struct StatusCase {
 
 void expect_answers(std::string_view tool, std::string_view arguments,
                     const std::vector<StatusCase>& cases) {
-  for (const auto& c : cases) {
-    FakeGateway gateway;
-    gateway.enqueue(c.reply);
-    const auto answer = call_tool({gateway.url(), std::nullopt}, tool, arguments);
-    EXPECT_EQ(answer.text, c.text) << c.reply.status << " " << c.reply.body;
-    EXPECT_FALSE(answer.is_error);
-    EXPECT_EQ(gateway.requests().size(), 1u);
-  }
+  for (const auto& c : cases)
+    expect_reply_answer(std::nullopt, {std::string(tool), std::string(arguments), c.reply, c.text});
 }
 
 TEST(GraphTools, SendOneGetWithTheQueryPairsInOrder) {
@@ -67,15 +51,13 @@ TEST(GraphTools, SendOneGetWithTheQueryPairsInOrder) {
        "/api/v1/graph/entry-points?kind=Test&limit=100&query=auth+x"},
   };
   for (const auto& c : cases) {
-    const auto answer = call_tool({gateway.url(), "k"}, c.tool, c.arguments);
+    const auto answer = call_tool({gateway.url(), test_key}, c.tool, c.arguments);
     EXPECT_TRUE(answer.text) << c.arguments;
   }
   const auto requests = gateway.requests();
   ASSERT_EQ(requests.size(), std::size(cases));
   for (std::size_t i = 0; i < requests.size(); ++i) {
-    EXPECT_EQ(requests[i].head, fmt::format("GET {} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n"
-                                            "authorization: Bearer k\r\naccept: */*\r\n\r\n",
-                                            cases[i].target, gateway.port()));
+    EXPECT_EQ(requests[i].head, request_head(gateway, "GET", cases[i].target));
     EXPECT_EQ(requests[i].body, "");
   }
 }
@@ -90,13 +72,13 @@ TEST(GraphTools, GraphRendersEvery2xxAndNamesAnInvalidEntityId) {
           {Answer(299, R"({"nodes":[]})"), ""},
           {Answer(204, ""), ""},
           {Answer(200, "not a graph"), "not a graph"},
-          {broken(200), "no body"},
+          {broken_answer(200), "no body"},
           {Answer(400, R"({"error":{"code":"invalid_entity_id","message":"bad"}})"),
            "Invalid entity_id format — must be a UUID."},
           {Answer(400, "xinvalid_entity_idx"), "Invalid entity_id format — must be a UUID."},
           {Answer(400, "INVALID_ENTITY_ID"), "gateway returned 400: INVALID_ENTITY_ID"},
           {Answer(400, "bad depth"), "gateway returned 400: bad depth"},
-          {broken(400), "gateway returned 400: no body"},
+          {broken_answer(400), "gateway returned 400: no body"},
           {Answer(422, "invalid_entity_id"), "gateway returned 422: invalid_entity_id"},
           {Answer(300, "choose"), "gateway returned 300: choose"},
           {Answer(404, ""), "gateway returned 404: no body"},
@@ -116,7 +98,7 @@ TEST(GraphTools, EntryPointsRenderOnly200) {
            R"(No Function entities found matching "auth".)"},
           {Answer(200, R"([{"name":"x"}])"), R"(No Function entities found matching "auth".)"},
           {Answer(200, "not json"), R"(No Function entities found matching "auth".)"},
-          {broken(200), R"(No Function entities found matching "auth".)"},
+          {broken_answer(200), R"(No Function entities found matching "auth".)"},
           {Answer(201, R"({"entities":[]})"), R"(gateway returned 201: {"entities":[]})"},
           {Answer(204, ""), "gateway returned 204: no body"},
           {Answer(400, "invalid_entity_id"), "gateway returned 400: invalid_entity_id"},
@@ -136,7 +118,6 @@ TEST(GraphTools, EntryPointsAnswer503AsTheGraphFeatureOff) {
 }
 
 TEST(GraphTools, FirstFailingCheckAnswersAndNothingIsSent) {
-  FakeGateway gateway;
   const auto depth = [](std::string_view got) {
     return fmt::format("invalid depth: value must be between 1 and 5 inclusive, got {}", got);
   };
@@ -144,11 +125,7 @@ TEST(GraphTools, FirstFailingCheckAnswersAndNothingIsSent) {
     return fmt::format("invalid kind: {} — must be one of: {}", got, kinds);
   };
   const std::string limit = "invalid limit: must be between 1 and 100";
-  const struct {
-    std::string tool;
-    std::string arguments;
-    std::string text;
-  } cases[] = {
+  const CallCase cases[] = {
       {"quillbox_graph", R"({"depth":0})", depth("0")},
       {"quillbox_graph", R"({"entity":"a","depth":6})", depth("6")},
       {"quillbox_graph", R"({"entity_id":"a","depth":4294967295})", depth("4294967295")},
@@ -164,12 +141,7 @@ TEST(GraphTools, FirstFailingCheckAnswersAndNothingIsSent) {
       {"quillbox_graph_entry_points", R"({"kind":"Migration","limit":101})", limit},
       {"quillbox_graph_entry_points", R"({"kind":"Tool","limit":4294967295})", limit},
   };
-  for (const auto& c : cases) {
-    const auto answer = call_tool({gateway.url(), std::nullopt}, c.tool, c.arguments);
-    EXPECT_EQ(answer.text, c.text) << c.arguments;
-    EXPECT_FALSE(answer.is_error);
-  }
-  EXPECT_TRUE(gateway.requests().empty());
+  expect_answers_without_requests(std::nullopt, cases);
 }
 
 TEST(GraphTools, AnUnparsableGatewayAddressFailsAtOnce) {
@@ -182,4 +154,4 @@ TEST(GraphTools, AnUnparsableGatewayAddressFailsAtOnce) {
 }
 
 }  // namespace
-}  // namespace quillbox
+}  // namespace quillbox::testing

@@ -1,19 +1,15 @@
 #include "server/hydrate_tool.h"
 #include "support/fake_gateway.h"
 #include "support/tool_call.h"
+#include "support/tool_test_helpers.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::testing {
 namespace {
-
-using testing::Answer;
-using testing::BodyEnd;
-using testing::call_tool;
-using testing::FakeGateway;
 
 // The header of a report that was not a dry run.
 std::string written_header(std::string_view isolated = "0", std::string_view edges = "0",
@@ -29,13 +25,6 @@ std::string repeated(std::string_view element, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
     fmt::format_to(std::back_inserter(array), "{}{}", i ? "," : "", element);
   return array + "]";
-}
-
-std::string repeated_lines(std::string_view line, std::size_t count) {
-  std::string lines;
-  for (std::size_t i = 0; i < count; ++i)
-    lines += line;
-  return lines;
 }
 
 std::string hydrate(Answer reply) {
@@ -117,7 +106,7 @@ TEST(HydrateTool, ListsConnectionsAndUnresolvedNodesWithDefaults) {
       {R"({"edges":null,"unresolved":{"name":"x"}})", written_header()},
       {R"({"edges_created":0,"edges":[)" + edge + "," + edge + "," + edge + "]}",
        written_header() + "\n### Connections\n" +
-           repeated_lines("- a (File) --TESTS--> b (Test)\n", 3)},
+           repeat_text("- a (File) --TESTS--> b (Test)\n", 3)},
       {R"({"edges":[{"from_name":1,"from_kind":"F","to_name":"t","to_kind":"K"},"x",)"
        R"({"from_name":"**n**\nx","relation":""}]})",
        written_header() +
@@ -144,13 +133,13 @@ TEST(HydrateTool, CutsConnectionsAfter50AndUnresolvedAfter20) {
     std::string tail;
   } cases[] = {
       {50, 20,
-       "\n### Connections\n" + repeated_lines(line, 50) +
-           "\n### Unresolved (no name match found)\n" + repeated_lines("- n (K)\n", 20)},
+       "\n### Connections\n" + repeat_text(line, 50) + "\n### Unresolved (no name match found)\n" +
+           repeat_text("- n (K)\n", 20)},
       {51, 21,
-       "\n### Connections\n" + repeated_lines(line, 50) + "- … and 1 more\n" +
-           "\n### Unresolved (no name match found)\n" + repeated_lines("- n (K)\n", 20) +
+       "\n### Connections\n" + repeat_text(line, 50) + "- … and 1 more\n" +
+           "\n### Unresolved (no name match found)\n" + repeat_text("- n (K)\n", 20) +
            "- … and 1 more\n"},
-      {120, 0, "\n### Connections\n" + repeated_lines(line, 50) + "- … and 70 more\n"},
+      {120, 0, "\n### Connections\n" + repeat_text(line, 50) + "- … and 70 more\n"},
   };
   for (const auto& c : cases) {
     const auto body = fmt::format(R"({{"edges":{},"unresolved":{}}})", repeated(edge, c.edges),
@@ -161,8 +150,6 @@ TEST(HydrateTool, CutsConnectionsAfter50AndUnresolvedAfter20) {
 }
 
 TEST(HydrateTool, AnswersOtherStatusesAndUnparsableBodiesWithText) {
-  Answer broken(200, "0123456789");
-  broken.body_end = BodyEnd::broken;
   const struct {
     Answer reply;
     std::string text;
@@ -171,7 +158,7 @@ TEST(HydrateTool, AnswersOtherStatusesAndUnparsableBodiesWithText) {
       {Answer(201, ""), "could not parse hydration report: "},
       {Answer(204, ""), "could not parse hydration report: "},
       {Answer(200, "{} x"), "could not parse hydration report: {} x"},
-      {broken, "could not parse hydration report: no body"},
+      {broken_answer(200), "could not parse hydration report: no body"},
       {Answer(299, "{}"), written_header()},
       {Answer(300, "{}"), "gateway returned 300: {}"},
       {Answer(404, ""), "gateway returned 404: no body"},
@@ -186,11 +173,11 @@ TEST(HydrateTool, JudgesTheSecondAnswerAfterABusyGatewayOrElseTheFirst) {
   const Answer held(502, "held", {{"Connection", "close"}});
   const struct {
     Answer first;
-    testing::Reply second;
+    Reply second;
     std::string text;
   } cases[] = {
       {Answer(503, "busy"), Answer(200, R"({"isolated_count":1})"), written_header("1")},
-      {held, testing::Fault::close_without_answer, "gateway returned 502: held"},
+      {held, Fault::close_without_answer, "gateway returned 502: held"},
   };
   for (const auto& c : cases) {
     FakeGateway gateway;
@@ -207,4 +194,4 @@ TEST(HydrateTool, AnUnparsableGatewayAddressFailsAtOnce) {
 }
 
 }  // namespace
-}  // namespace quillbox
+}  // namespace quillbox::testing

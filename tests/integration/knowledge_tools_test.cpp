@@ -1,5 +1,6 @@
 #include "support/fake_gateway.h"
 #include "support/tool_call.h"
+#include "support/tool_test_helpers.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -7,27 +8,8 @@
 #include <chrono>
 #include <string>
 
-namespace quillbox {
+namespace quillbox::testing {
 namespace {
-
-using testing::Answer;
-using testing::BodyEnd;
-using testing::call_tool;
-using testing::FakeGateway;
-
-const std::string key = "k";
-
-std::string post_head(const FakeGateway& gateway, std::string_view path, std::size_t length) {
-  return fmt::format("POST {} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nauthorization: Bearer k\r\n"
-                     "content-type: application/json\r\naccept: */*\r\nContent-Length: {}\r\n\r\n",
-                     path, gateway.port(), length);
-}
-
-Answer broken(std::uint16_t status) {
-  Answer answer(status, "0123456789");
-  answer.body_end = BodyEnd::broken;
-  return answer;
-}
 
 TEST(KnowledgeTools, SendOneJsonPostWithTheBearerHeader) {
   FakeGateway gateway;
@@ -67,14 +49,14 @@ TEST(KnowledgeTools, SendOneJsonPostWithTheBearerHeader) {
        "No relevant context found."},
   };
   for (const auto& c : cases) {
-    const auto answer = call_tool({gateway.url(), key}, c.tool, c.arguments);
+    const auto answer = call_tool({gateway.url(), test_key}, c.tool, c.arguments);
     EXPECT_EQ(answer.text, c.answer) << c.arguments;
     EXPECT_FALSE(answer.is_error);
   }
   const auto requests = gateway.requests();
   ASSERT_EQ(requests.size(), std::size(cases));
   for (std::size_t i = 0; i < requests.size(); ++i) {
-    EXPECT_EQ(requests[i].head, post_head(gateway, cases[i].path, cases[i].body.size()));
+    EXPECT_EQ(requests[i].head, request_head(gateway, "POST", cases[i].path, cases[i].body.size()));
     EXPECT_EQ(requests[i].body, cases[i].body);
   }
 }
@@ -92,7 +74,7 @@ TEST(KnowledgeTools, AnswerByTheStatusRulesOfEachTool) {
       {"quillbox_ingest",
        Answer(200, "caf\xE9", {{"Content-Type", "text/plain; charset=iso-8859-1"}}),
        "caf\xEF\xBF\xBD"},
-      {"quillbox_ingest", broken(202), "no body"},
+      {"quillbox_ingest", broken_answer(202), "no body"},
       {"quillbox_ingest", Answer(304, ""), "gateway returned 304: no body"},
       {"quillbox_ingest", Answer(404, "not here\nat all"),
        "gateway returned 404: not here\nat all"},
@@ -101,31 +83,25 @@ TEST(KnowledgeTools, AnswerByTheStatusRulesOfEachTool) {
       {"quillbox_recall", Answer(200, R"({"brief":"B","hits":3})"),
        "B\n\n---\n_Recall returned 3 hits._"},
       {"quillbox_recall", Answer(304, ""), ""},
-      {"quillbox_recall", broken(200), "no body"},
+      {"quillbox_recall", broken_answer(200), "no body"},
       {"quillbox_recall", Answer(400, "oops"), "gateway returned 400: oops"},
       {"quillbox_preflight",
        Answer(200, R"({"hits":2,"brief":"B","sections":{"direct":[1],"neighboring":[2,3]},)"
                    R"("graph_context":{"entities_matched":[{"name":"Auth","kind":"Concept"}]}})"),
        "B\n\n---\n_Direct: 1 hits. Neighbouring: 2 hits via 1 entities._\n\n"
        "**Graph neighbours from:** Auth (Concept)"},
-      {"quillbox_preflight", broken(201), "no body"},
-      {"quillbox_preflight", broken(404), "gateway returned 404: no body"},
+      {"quillbox_preflight", broken_answer(201), "no body"},
+      {"quillbox_preflight", broken_answer(404), "gateway returned 404: no body"},
   };
   for (const auto& c : cases) {
-    FakeGateway gateway;
-    gateway.enqueue(c.reply);
     const auto arguments = c.tool == "quillbox_ingest"   ? R"({"kind":"note","content":"c"})"
                            : c.tool == "quillbox_recall" ? R"({"query":"q"})"
                                                          : R"({"intent":"i"})";
-    const auto answer = call_tool({gateway.url(), key}, c.tool, arguments);
-    EXPECT_EQ(answer.text, c.text) << c.tool << " " << c.reply.status;
-    EXPECT_FALSE(answer.is_error);
-    EXPECT_EQ(gateway.requests().size(), 1u);
+    expect_reply_answer(test_key, {c.tool, arguments, c.reply, c.text});
   }
 }
 
 TEST(KnowledgeTools, FirstFailingCheckAnswersAndNothingIsSent) {
-  FakeGateway gateway;
   const auto budget = [](std::string_view got) {
     return fmt::format(
         "invalid token_budget: value must be between 128 and 16384 inclusive, got {}", got);
@@ -133,11 +109,7 @@ TEST(KnowledgeTools, FirstFailingCheckAnswersAndNothingIsSent) {
   const auto depth = [](std::string_view got) {
     return fmt::format("invalid depth: value must be between 1 and 5 inclusive, got {}", got);
   };
-  const struct {
-    std::string tool;
-    std::string arguments;
-    std::string text;
-  } cases[] = {
+  const CallCase cases[] = {
       {"quillbox_recall", R"({"query":"q","token_budget":127})", budget("127")},
       {"quillbox_recall", R"({"query":"q","token_budget":16385})", budget("16385")},
       {"quillbox_preflight", R"({"intent":"i","token_budget":100,"graph_depth":9})", budget("100")},
@@ -145,20 +117,11 @@ TEST(KnowledgeTools, FirstFailingCheckAnswersAndNothingIsSent) {
       {"quillbox_preflight", R"({"intent":"i","graph_depth":6,"token_budget":4096})", depth("6")},
       {"quillbox_preflight", R"({"intent":"i","graph_depth":4294967295})", depth("4294967295")},
   };
-  for (const auto& c : cases) {
-    const auto answer = call_tool({gateway.url(), key}, c.tool, c.arguments);
-    EXPECT_EQ(answer.text, c.text) << c.arguments;
-    EXPECT_FALSE(answer.is_error);
-  }
-  EXPECT_TRUE(gateway.requests().empty());
+  expect_answers_without_requests(test_key, cases);
 }
 
 TEST(KnowledgeTools, AnUnparsableGatewayAddressFailsAtOnceAfterTheChecks) {
-  const struct {
-    std::string tool;
-    std::string arguments;
-    std::string text;
-  } cases[] = {
+  const CallCase cases[] = {
       {"quillbox_ingest", R"({"kind":"note","content":"c"})", "request failed: builder error"},
       {"quillbox_recall", R"({"query":"q"})", "request failed: builder error"},
       {"quillbox_preflight", R"({"intent":"i"})", "request failed: builder error"},
@@ -167,21 +130,15 @@ TEST(KnowledgeTools, AnUnparsableGatewayAddressFailsAtOnceAfterTheChecks) {
   };
   for (const auto& c : cases) {
     const auto start = std::chrono::steady_clock::now();
-    const auto answer = call_tool({"not a url", key}, c.tool, c.arguments);
+    const auto answer = call_tool({"not a url", test_key}, c.tool, c.arguments);
     EXPECT_EQ(answer.text, c.text) << c.tool;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   }
 }
 
 TEST(KnowledgeTools, AGatewayThatIsDownGivesTheUnreachableText) {
-  const std::string url = testing::closed_port_url() + "/";
-  const auto answer = call_tool({url, key}, "quillbox_recall", R"({"query":"q"})");
-  EXPECT_EQ(answer.text,
-            "Quillbox gateway unreachable at " + url +
-                ". The knowledge base is offline — no context lost, but nothing will be recalled "
-                "or ingested. Start it with:\ndocker compose -f deploy/docker-compose.yml up -d");
-  EXPECT_FALSE(answer.is_error);
+  expect_unreachable_answer(closed_port_url() + "/", "quillbox_recall", R"({"query":"q"})");
 }
 
 }  // namespace
-}  // namespace quillbox
+}  // namespace quillbox::testing

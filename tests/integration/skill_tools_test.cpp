@@ -1,5 +1,6 @@
 #include "support/fake_gateway.h"
 #include "support/tool_call.h"
+#include "support/tool_test_helpers.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -7,36 +8,11 @@
 #include <optional>
 #include <string>
 
-namespace quillbox {
+namespace quillbox::testing {
 namespace {
-
-using testing::Answer;
-using testing::BodyEnd;
-using testing::call_tool;
-using testing::FakeGateway;
-
-const std::string key = "k";
-
-// The request head as curl writes it; a body brings its content type and length.
-std::string head(const FakeGateway& gateway, std::string_view method, std::string_view target,
-                 std::optional<std::size_t> body_length = std::nullopt) {
-  std::string text =
-      fmt::format("{} {} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nauthorization: Bearer k\r\n", method,
-                  target, gateway.port());
-  if (body_length) text += "content-type: application/json\r\n";
-  text += "accept: */*\r\n";
-  if (body_length) text += fmt::format("Content-Length: {}\r\n", *body_length);
-  return text + "\r\n";
-}
 
 std::string slug_error(std::string_view label, std::string_view value) {
   return fmt::format("invalid {}: {} — must match ^[a-z0-9][a-z0-9-]{{0,63}}$", label, value);
-}
-
-Answer broken(std::uint16_t status) {
-  Answer answer(status, "0123456789");
-  answer.body_end = BodyEnd::broken;
-  return answer;
 }
 
 TEST(SkillTools, SendTheirRequestsWithPathQueryAndBody) {
@@ -66,13 +42,13 @@ TEST(SkillTools, SendTheirRequestsWithPathQueryAndBody) {
        "/api/v1/skills/deploy?project=web", ""},
   };
   for (const auto& c : cases)
-    call_tool({gateway.url(), key}, c.tool, c.arguments);
+    call_tool({gateway.url(), test_key}, c.tool, c.arguments);
   const auto requests = gateway.requests();
   ASSERT_EQ(requests.size(), std::size(cases));
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const auto& c = cases[i];
     const auto length = c.body.empty() ? std::nullopt : std::optional(c.body.size());
-    EXPECT_EQ(requests[i].head, head(gateway, c.method, c.target, length)) << c.arguments;
+    EXPECT_EQ(requests[i].head, request_head(gateway, c.method, c.target, length)) << c.arguments;
     EXPECT_EQ(requests[i].body, c.body) << c.arguments;
   }
 }
@@ -90,12 +66,7 @@ TEST(SkillTools, AnswerByTheStatusRulesOfEachTool) {
   const std::string get = R"({"name":"deploy"})";
   const std::string upsert = R"({"name":"deploy","content":"c"})";
   const std::string scoped_delete = R"({"name":"deploy","project":"web"})";
-  const struct {
-    std::string tool;
-    std::string arguments;
-    Answer reply;
-    std::string text;
-  } cases[] = {
+  const ReplyCase cases[] = {
       {"quillbox_skill_get", get,
        Answer(200, R"({"name":"deploy","scope":"project:web","content":"Run it.\n","x":1})"),
        "<!-- skill: deploy | scope: project:web -->\n\nRun it.\n"},
@@ -105,7 +76,8 @@ TEST(SkillTools, AnswerByTheStatusRulesOfEachTool) {
        "<!-- skill: other | scope: tenant-global -->\n\n"},
       {"quillbox_skill_get", get, Answer(200, R"(["deploy"])"),
        "<!-- skill: deploy | scope: tenant-global -->\n\n"},
-      {"quillbox_skill_get", get, broken(200), "<!-- skill: deploy | scope: tenant-global -->\n\n"},
+      {"quillbox_skill_get", get, broken_answer(200),
+       "<!-- skill: deploy | scope: tenant-global -->\n\n"},
       {"quillbox_skill_get", get, Answer(404, R"({"name":"other"})"), "Skill 'deploy' not found."},
       {"quillbox_skill_get", get, Answer(201, "{}"), "gateway returned 201: {}"},
       {"quillbox_skill_get", get, Answer(204), "gateway returned 204: no body"},
@@ -124,9 +96,9 @@ TEST(SkillTools, AnswerByTheStatusRulesOfEachTool) {
       {"quillbox_skill_list", "{}", Answer(299, R"({"skills":{"name":"x"}})"),
        "No skills found for this scope."},
       {"quillbox_skill_list", "{}", Answer(204), "No skills found for this scope."},
-      {"quillbox_skill_list", "{}", broken(200), "No skills found for this scope."},
+      {"quillbox_skill_list", "{}", broken_answer(200), "No skills found for this scope."},
       {"quillbox_skill_list", "{}", Answer(404), "gateway returned 404: no body"},
-      {"quillbox_skill_list", "{}", broken(500), "gateway returned 500: no body"},
+      {"quillbox_skill_list", "{}", broken_answer(500), "gateway returned 500: no body"},
       {"quillbox_skill_upsert", upsert, Answer(201, R"({"name":"other","scope":"project:web"})"),
        "Skill 'deploy' saved (project:web)."},
       {"quillbox_skill_upsert", upsert, Answer(200, R"({"scope":"tenant-global"})"),
@@ -144,24 +116,13 @@ TEST(SkillTools, AnswerByTheStatusRulesOfEachTool) {
       {"quillbox_skill_delete", scoped_delete, Answer(404), "Skill 'deploy' not found."},
       {"quillbox_skill_delete", scoped_delete, Answer(200, "{}"), "gateway returned 200: {}"},
   };
-  for (const auto& c : cases) {
-    FakeGateway gateway;
-    gateway.enqueue(c.reply);
-    const auto answer = call_tool({gateway.url(), key}, c.tool, c.arguments);
-    EXPECT_EQ(answer.text, c.text) << c.tool << " " << c.reply.status << " " << c.reply.body;
-    EXPECT_FALSE(answer.is_error);
-    EXPECT_EQ(gateway.requests().size(), 1u);
-  }
+  for (const auto& c : cases)
+    expect_reply_answer(test_key, c);
 }
 
 TEST(SkillTools, FirstFailingCheckAnswersAndNothingIsSent) {
-  FakeGateway gateway;
   const std::string long_name(65, 'a');
-  const struct {
-    std::string tool;
-    std::string arguments;
-    std::string text;
-  } cases[] = {
+  const CallCase cases[] = {
       {"quillbox_skill_get", R"({"name":""})", slug_error("name", "")},
       {"quillbox_skill_get", R"({"name":"Deploy","project":"Web"})", slug_error("name", "Deploy")},
       {"quillbox_skill_get", R"({"name":"deploy\n"})", slug_error("name", "deploy\n")},
@@ -179,36 +140,25 @@ TEST(SkillTools, FirstFailingCheckAnswersAndNothingIsSent) {
       {"quillbox_skill_delete", R"({"name":"a_b","project":"web"})", slug_error("name", "a_b")},
       {"quillbox_skill_delete", R"({"name":"ab","project":"web."})", slug_error("project", "web.")},
   };
-  for (const auto& c : cases) {
-    const auto answer = call_tool({gateway.url(), key}, c.tool, c.arguments);
-    EXPECT_EQ(answer.text, c.text) << c.arguments;
-    EXPECT_FALSE(answer.is_error);
-  }
-  EXPECT_TRUE(gateway.requests().empty());
+  expect_answers_without_requests(test_key, cases);
 }
 
 TEST(SkillTools, DeleteRetriesABusyGatewayOnAConnectionOfItsOwn) {
   FakeGateway gateway;
   gateway.enqueue(Answer(503, "busy"));
   gateway.enqueue(Answer(204));
-  const auto answer = call_tool({gateway.url(), key}, "quillbox_skill_delete",
+  const auto answer = call_tool({gateway.url(), test_key}, "quillbox_skill_delete",
                                 R"({"name":"deploy","project":"web"})");
   EXPECT_EQ(answer.text, "Skill 'deploy' deleted (project:web).");
   const auto requests = gateway.requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].head, head(gateway, "DELETE", "/api/v1/skills/deploy?project=web"));
+  EXPECT_EQ(requests[1].head, request_head(gateway, "DELETE", "/api/v1/skills/deploy?project=web"));
   EXPECT_NE(requests[1].connection, requests[0].connection);
 }
 
 TEST(SkillTools, AGatewayThatIsDownGivesTheUnreachableText) {
-  const std::string url = testing::closed_port_url();
-  const auto answer = call_tool({url, key}, "quillbox_skill_delete", R"({"name":"deploy"})");
-  EXPECT_EQ(answer.text,
-            "Quillbox gateway unreachable at " + url +
-                ". The knowledge base is offline — no context lost, but nothing will be recalled "
-                "or ingested. Start it with:\ndocker compose -f deploy/docker-compose.yml up -d");
-  EXPECT_FALSE(answer.is_error);
+  expect_unreachable_answer(closed_port_url(), "quillbox_skill_delete", R"({"name":"deploy"})");
 }
 
 }  // namespace
-}  // namespace quillbox
+}  // namespace quillbox::testing
