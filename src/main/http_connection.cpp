@@ -6,6 +6,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_cat.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -81,12 +82,20 @@ asio::awaitable<bool> write_stream(beast::tcp_stream& stream, mcp::StreamAnswer 
   http::response_serializer<http::empty_body> serializer(answer.head);
   auto [error, written] = co_await http::async_write_header(stream, serializer, as_result);
   if (error) co_return false;
+  const auto last_chunk = http::make_chunk_last();
   while (auto piece = co_await answer.events->next()) {
-    const bool sent = chunked ? co_await write_all(stream, http::make_chunk(asio::buffer(*piece)))
-                              : co_await write_all(stream, asio::buffer(*piece));
-    if (!sent) co_return false;
+    if (!chunked) {
+      if (!co_await write_all(stream, asio::buffer(*piece))) co_return false;
+      continue;
+    }
+    const auto chunk = http::make_chunk(asio::buffer(*piece));
+    // The answer to a request is its stream's one event: it leaves with the body's end.
+    if (answer.events->ended()) {
+      co_return co_await write_all(stream, beast::buffers_cat(chunk, last_chunk));
+    }
+    if (!co_await write_all(stream, chunk)) co_return false;
   }
-  co_return chunked&& co_await write_all(stream, http::make_chunk_last());
+  co_return chunked&& co_await write_all(stream, last_chunk);
 }
 
 asio::awaitable<bool> answer(beast::tcp_stream& stream, mcp::StreamableHttpService& service,

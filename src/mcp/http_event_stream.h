@@ -37,6 +37,9 @@ class EventStream {
   // The next piece of the body, or nullopt once the stream has ended.
   boost::asio::awaitable<std::optional<std::string>> next();
 
+  // True once the last piece has been given: the body's end can then go out with it.
+  bool ended() const { return ended_; }
+
  private:
   std::shared_ptr<HttpSessionTransport> session_;
   std::shared_ptr<FrameChannel> frames_;
