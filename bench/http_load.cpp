@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -63,13 +64,24 @@ struct Options {
   std::vector<std::size_t> sessions{100, 1000};
 };
 
-// What one run measured besides the latencies.
-struct Measured {
-  double rss_idle = 0;  // KiB
-  double rss_open = 0;
-  double rss_loaded = 0;
-  Clock::duration opening{};
-  Clock::duration loading{};
+// What one run measured of memory.
+struct Memory {
+  double idle = 0;  // KiB
+  double sessions_open = 0;
+  double after_calls = 0;
+};
+
+// What one load phase measured.
+struct Load {
+  std::vector<std::uint32_t> latencies_us;  // sorted
+  Clock::duration took{};
+  double cpu_seconds = 0;  // the program's
+};
+
+struct Figure {
+  std::string name;
+  double value;
+  std::string_view unit;
 };
 
 // ---- clients: one connection per session, its calls one after another
@@ -96,18 +108,32 @@ std::string describe(std::string_view step, const Reply& reply) {
   return fmt::format("{}: status {}, body {}", step, reply.status, reply.body);
 }
 
-std::string call_request(std::uint64_t id) {
-  return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":)"
-                     R"({{"name":"quillbox_recall","arguments":{{"query":"load"}}}}}})",
-                     id);
-}
+// What the sessions send under load, and the one answer event that each must bring.
+struct CallKind {
+  std::string_view name;
+  std::string (*request)(std::uint64_t id);
+  std::string (*answer)(std::uint64_t id);
+};
 
-std::string call_answer(std::uint64_t id) {
-  return fmt::format(R"(data: {{"jsonrpc":"2.0","id":{},"result":{{"content":[{{"type":"text",)"
-                     R"("text":"B\n\n---\n_Recall returned 1 hits._"}}],"isError":false}}}})"
-                     "\n\n",
-                     id);
-}
+// A tool call whose gateway request the instant gateway answers.
+const CallKind tool_call = {
+    "calls",
+    [](std::uint64_t id) {
+      return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":)"
+                         R"({{"name":"quillbox_recall","arguments":{{"query":"load"}}}}}})",
+                         id);
+    },
+    [](std::uint64_t id) {
+      return fmt::format(R"(data: {{"jsonrpc":"2.0","id":{},"result":{{"content":[{{"type":"text",)"
+                         R"("text":"B\n\n---\n_Recall returned 1 hits._"}}],"isError":false}}}})"
+                         "\n\n",
+                         id);
+    }};
+
+// The transport's own share: a request that the session answers without the gateway.
+const CallKind ping = {
+    "pings", [](std::uint64_t id) { return quillbox::testing::ping_request(static_cast<int>(id)); },
+    [](std::uint64_t id) { return quillbox::testing::ping_event(static_cast<int>(id)); }};
 
 asio::awaitable<Reply> post(SessionClient& client, std::string body) {
   http::request<http::string_body> request{http::verb::post, "/mcp", 11};
@@ -159,14 +185,15 @@ asio::awaitable<void> open_sessions(std::vector<std::unique_ptr<SessionClient>>&
 }
 
 // Calls until `deadline`; a warm-up (`measured` false) makes one call.
-asio::awaitable<void> run_calls(SessionClient& client, Clock::time_point deadline, bool measured) {
+asio::awaitable<void> run_calls(SessionClient& client, const CallKind& kind,
+                                Clock::time_point deadline, bool measured) {
   do {
     const auto id = client.next_id++;
     const auto sent = Clock::now();
-    const auto reply = co_await post(client, call_request(id));
+    const auto reply = co_await post(client, kind.request(id));
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent);
-    if (reply.status != 200 || reply.body != call_answer(id)) {
-      client.failure = describe("tools/call", reply);
+    if (reply.status != 200 || reply.body != kind.answer(id)) {
+      client.failure = describe(kind.name, reply);
       co_return;
     }
     if (measured) client.latencies_us.push_back(static_cast<std::uint32_t>(took.count()));
@@ -200,13 +227,15 @@ class Run {
       thread.join();
   }
 
-  // The figures, or why the run failed.
+  // Prints the figures; gives why the run failed instead.
   std::optional<std::string> measure(std::chrono::milliseconds duration);
 
  private:
+  std::optional<std::string> open_all();
+  std::variant<Load, std::string> load(const CallKind& kind, std::chrono::milliseconds duration);
   template <class Task> bool run_on_every_session(Task task, Clock::time_point limit);
   std::optional<std::string> first_failure() const;
-  void print_figures(const Measured& measured) const;
+  void print(const std::vector<Figure>& figures) const;
 
   ServerProcess server_;
   asio::io_context io_;
@@ -234,70 +263,91 @@ std::optional<std::string> Run::first_failure() const {
   return fmt::format("{} of {} sessions failed; the first: {}", failed, clients_.size(), *first);
 }
 
-std::optional<std::string> Run::measure(std::chrono::milliseconds duration) {
-  if (!server_.wait_until_accepting()) return "the program did not start:\n" + server_.log();
-  std::this_thread::sleep_for(200ms);
-  Measured measured{.rss_idle = server_.rss_kib()};
-
-  const auto opening = Clock::now();
+std::optional<std::string> Run::open_all() {
+  const auto start = Clock::now();
   std::atomic<std::size_t> next{0};
   std::vector<std::future<void>> openers;
   for (std::size_t i = 0; i < std::min(opening_at_once, clients_.size()); ++i) {
     openers.push_back(
         asio::co_spawn(io_, open_sessions(clients_, next, server_.endpoint()), asio::use_future));
   }
-  if (!all_done(openers, opening + phase_grace)) return "opening the sessions hung";
-  measured.opening = Clock::now() - opening;
+  if (!all_done(openers, start + phase_grace)) return "opening the sessions hung";
   if (auto failure = first_failure()) return failure;
-  measured.rss_open = server_.rss_kib();
-
-  auto warm = [](SessionClient& client) { return run_calls(client, Clock::now(), false); };
-  if (!run_on_every_session(warm, Clock::now() + phase_grace)) return "the warm-up calls hung";
-  if (auto failure = first_failure()) return failure;
-  const auto start = Clock::now();
-  const auto deadline = start + duration;
-  auto load = [deadline](SessionClient& client) { return run_calls(client, deadline, true); };
-  if (!run_on_every_session(load, deadline + phase_grace)) return "the calls under load hung";
-  measured.loading = Clock::now() - start;
-  if (auto failure = first_failure()) return failure;
-  if (!server_.running()) return "the program ended under load:\n" + server_.log();
-  measured.rss_loaded = server_.rss_kib();
-  print_figures(measured);
+  const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  print({{"sessions_opened_per_second", clients_.size() / seconds, "sessions/s"}});
   return std::nullopt;
 }
 
-void Run::print_figures(const Measured& measured) const {
-  std::vector<std::uint32_t> latencies;
-  for (const auto& client : clients_) {
-    latencies.insert(latencies.end(), client->latencies_us.begin(), client->latencies_us.end());
+// One call on every session first, outside the measure, then calls on all of them at once.
+std::variant<Load, std::string> Run::load(const CallKind& kind,
+                                          std::chrono::milliseconds duration) {
+  auto warm = [&kind](SessionClient& client) {
+    return run_calls(client, kind, Clock::now(), false);
+  };
+  if (!run_on_every_session(warm, Clock::now() + phase_grace)) return "the warm-up hung";
+  if (auto failure = first_failure()) return *failure;
+  Load load;
+  const auto start = Clock::now();
+  const double cpu_before = server_.cpu_seconds();
+  const auto deadline = start + duration;
+  auto calls = [&kind, deadline](SessionClient& client) {
+    return run_calls(client, kind, deadline, true);
+  };
+  if (!run_on_every_session(calls, deadline + phase_grace)) return "the load hung";
+  load.took = Clock::now() - start;
+  load.cpu_seconds = server_.cpu_seconds() - cpu_before;
+  if (auto failure = first_failure()) return *failure;
+  for (auto& client : clients_) {
+    load.latencies_us.insert(load.latencies_us.end(), client->latencies_us.begin(),
+                             client->latencies_us.end());
+    client->latencies_us.clear();
   }
-  std::sort(latencies.begin(), latencies.end());
-  const auto percentile = [&](double p) {
+  std::sort(load.latencies_us.begin(), load.latencies_us.end());
+  return load;
+}
+
+std::vector<Figure> load_figures(const CallKind& kind, const Load& load) {
+  const auto& latencies = load.latencies_us;
+  const auto percentile = [&latencies](double p) {
     const auto at = std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()));
     return static_cast<double>(latencies[at]);
   };
-  const auto per_second = [](double count, Clock::duration took) {
-    return count / std::chrono::duration<double>(took).count();
+  const auto count = static_cast<double>(latencies.size());
+  const std::string name(kind.name);
+  return {
+      {name, count, "calls"},
+      {name + "_per_second", count / std::chrono::duration<double>(load.took).count(), "calls/s"},
+      {name + "_server_cpu_each", load.cpu_seconds * 1e6 / count, "us"},
+      {name + "_latency_p50", percentile(0.50), "us"},
+      {name + "_latency_p90", percentile(0.90), "us"},
+      {name + "_latency_p99", percentile(0.99), "us"},
   };
+}
+
+std::optional<std::string> Run::measure(std::chrono::milliseconds duration) {
+  if (!server_.wait_until_accepting()) return "the program did not start:\n" + server_.log();
+  std::this_thread::sleep_for(200ms);
+  Memory memory{.idle = server_.rss_kib()};
+  if (auto failure = open_all()) return failure;
+  memory.sessions_open = server_.rss_kib();
+  for (const auto* kind : {&tool_call, &ping}) {
+    auto loaded = load(*kind, duration);
+    if (auto* failure = std::get_if<std::string>(&loaded)) return std::move(*failure);
+    print(load_figures(*kind, std::get<Load>(loaded)));
+    if (kind == &tool_call) memory.after_calls = server_.rss_kib();
+  }
+  if (!server_.running()) return "the program ended under load:\n" + server_.log();
   const auto n = static_cast<double>(clients_.size());
-  const struct {
-    std::string_view name;
-    double value;
-    std::string_view unit;
-  } figures[] = {
-      {"sessions_opened_per_second", per_second(n, measured.opening), "sessions/s"},
-      {"calls", static_cast<double>(latencies.size()), "calls"},
-      {"calls_per_second", per_second(latencies.size(), measured.loading), "calls/s"},
-      {"latency_p50", percentile(0.50), "us"},
-      {"latency_p90", percentile(0.90), "us"},
-      {"latency_p99", percentile(0.99), "us"},
-      {"rss_idle", measured.rss_idle / 1024, "MiB"},
-      {"rss_sessions_open", measured.rss_open / 1024, "MiB"},
-      {"rss_after_calls", measured.rss_loaded / 1024, "MiB"},
-      {"rss_per_session_open", (measured.rss_open - measured.rss_idle) / n, "KiB"},
-      {"rss_per_session_after_calls", (measured.rss_loaded - measured.rss_idle) / n, "KiB"},
-      {"failed_sessions", 0, "sessions"},
-  };
+  print({{"rss_idle", memory.idle / 1024, "MiB"},
+         {"rss_sessions_open", memory.sessions_open / 1024, "MiB"},
+         {"rss_after_calls", memory.after_calls / 1024, "MiB"},
+         {"rss_per_session_open", (memory.sessions_open - memory.idle) / n, "KiB"},
+         {"rss_per_session_after_calls", (memory.after_calls - memory.idle) / n, "KiB"},
+         {"failed_sessions", 0, "sessions"}});
+  return std::nullopt;
+}
+
+void Run::print(const std::vector<Figure>& figures) const {
   for (const auto& figure : figures) {
     fmt::print("http_{}_{}: {:.{}f} {}\n", clients_.size(), figure.name, figure.value,
                figure.unit.ends_with("iB") ? 1 : 0, figure.unit);
