@@ -30,6 +30,15 @@ EventStream::~EventStream() {
 
 asio::awaitable<std::optional<std::string>> EventStream::next() {
   if (ended_) co_return std::nullopt;
+  // A frame that is already waiting needs no keep-alive timer.
+  std::optional<std::string> waiting;
+  frames_->try_receive([&waiting](boost::system::error_code error, std::string frame) {
+    if (!error) waiting = std::move(frame);
+  });
+  if (waiting) {
+    ended_ = ends_ == Ends::after_first_frame;
+    co_return format_event(*waiting);
+  }
   timer_.expires_at(next_comment_);
   // Both results are reported even when one operation wins, so a frame that arrives just as
   // the timer fires is still written, never lost.

@@ -19,7 +19,10 @@ HttpSessionTransport::HttpSessionTransport(asio::any_io_executor executor,
                                            std::size_t queue_capacity)
     : executor_(executor), queue_capacity_(queue_capacity), inbound_(executor, queue_capacity) {}
 
+// A message that fits in the queue is handed over at once; a coroutine suspends only to wait
+// for room, since every suspension is a round trip through the runtime's shared queue.
 asio::awaitable<std::optional<std::string>> HttpSessionTransport::deliver(std::string message) {
+  if (inbound_.try_send(boost::system::error_code{}, std::move(message))) co_return std::nullopt;
   auto [error] =
       co_await inbound_.async_send(boost::system::error_code{}, std::move(message), as_result);
   if (error) co_return std::string(session_closed);
@@ -56,6 +59,11 @@ void HttpSessionTransport::release_stream(const std::shared_ptr<FrameChannel>& s
 }
 
 asio::awaitable<std::optional<std::string>> HttpSessionTransport::receive() {
+  std::optional<std::string> waiting;
+  inbound_.try_receive([&waiting](boost::system::error_code error, std::string message) {
+    if (!error) waiting = std::move(message);
+  });
+  if (waiting) co_return waiting;
   auto [error, message] = co_await inbound_.async_receive(as_result);
   if (error) co_return std::nullopt;
   co_return std::move(message);
@@ -74,6 +82,7 @@ asio::awaitable<std::optional<std::string>> HttpSessionTransport::send(RequestId
     stream = found->second;
     streams_.erase(found);  // a request has one answer
   }
+  if (stream->try_send(boost::system::error_code{}, std::move(frame))) co_return std::nullopt;
   auto [error] =
       co_await stream->async_send(boost::system::error_code{}, std::move(frame), as_result);
   if (error) co_return fmt::format("the stream for the answer to request {} has closed", key);
