@@ -1,8 +1,9 @@
 // Load driver for the streamable HTTP transport. It starts the built program on a free
 // loopback port against a gateway in this process that answers at once, opens the sessions,
-// runs tool calls on all of them at once for a bounded time, and prints one line per figure
-// as "name: value unit". Every session must open and every call must bring its expected
-// answer; otherwise the driver says what failed and exits with status 1.
+// runs tool calls on all of them at once for a bounded time, then pings the same way (the
+// transport's own share of a call), and prints one line per figure as "name: value unit".
+// Every session must open and every call must bring its expected answer; otherwise the
+// driver says what failed and exits with status 1.
 //
 //   bench_http_load [SECONDS [SESSIONS...]]       default: 5 seconds, 100 then 1000 sessions
 //
@@ -58,6 +59,8 @@ constexpr unsigned gateway_threads = 2;
 constexpr std::size_t opening_at_once = 64;
 // Past the load's own time, how long any phase may take before the run counts as hung.
 constexpr auto phase_grace = 60s;
+// However fast the program answers, a load phase sends no more than this on one session.
+constexpr std::size_t calls_per_session_at_most = 200'000;
 
 struct Options {
   std::chrono::milliseconds duration{5000};
@@ -197,7 +200,8 @@ asio::awaitable<void> run_calls(SessionClient& client, const CallKind& kind,
       co_return;
     }
     if (measured) client.latencies_us.push_back(static_cast<std::uint32_t>(took.count()));
-  } while (measured && Clock::now() < deadline);
+  } while (measured && Clock::now() < deadline &&
+           client.latencies_us.size() < calls_per_session_at_most);
 }
 
 bool all_done(std::vector<std::future<void>>& tasks, Clock::time_point limit) {
