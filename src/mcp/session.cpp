@@ -56,6 +56,10 @@ Outcome settle_initialize(Outcome outcome, const json::Value& params) {
   return ResultJson{write_json(record)};
 }
 
+void log_client_initialized() {
+  log::write(log::Level::info, service_target, "client initialized");
+}
+
 asio::awaitable<std::optional<std::string>> handshake(Session& session) {
   auto first = co_await session.transport->receive();
   if (!first) co_return "connection closed: initialized request";
@@ -82,7 +86,7 @@ asio::awaitable<std::optional<std::string>> handshake(Session& session) {
   if (!notification || notification->method != "notifications/initialized") {
     co_return fmt::format("expect initialized notification, but received: {}", describe(next));
   }
-  log::write(log::Level::info, service_target, "client initialized");
+  log_client_initialized();
   session.service->handle_notification(*notification);
   co_return std::nullopt;
 }
@@ -117,6 +121,7 @@ asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
     } else if (auto* notification = std::get_if<ClientNotification>(&message)) {
       log::write(log::Level::info, service_target, "received notification",
                  {{"notification", describe(message)}});
+      if (notification->method == "notifications/initialized") log_client_initialized();
       session->service->handle_notification(*notification);
     } else if (auto* error = std::get_if<DecodeError>(&message)) {
       co_await answer_decode_error(*session, *error);
