@@ -1,12 +1,17 @@
 #pragma once
 // Standard input and output as a session's transport: one JSON-RPC message per line in,
-// one compact message and a line feed per frame out. Reading and writing each run on a
-// thread of their own; standard output carries nothing but these frames.
+// one compact message and a line feed per frame out. Standard output carries nothing but
+// these frames.
+//
+// No worker of the runtime ever waits on a handle. Reading runs on a thread of its own,
+// which reads ahead of the session up to a bound, so that lines already there are taken
+// without a hand-over. An answer is written by its sender's own thread when standard output
+// takes it at once; otherwise it waits for the writer thread, which writes every frame that
+// is waiting in one go. Each hand-over between threads costs a wake-up.
 
-#include "mcp/line_framer.h"
 #include "mcp/transport.h"
 
-#include <boost/asio/thread_pool.hpp>
+#include <memory>
 
 namespace quillbox::mcp {
 
@@ -19,13 +24,12 @@ class StdioTransport final : public Transport {
   boost::asio::awaitable<std::optional<std::string>> send(RequestId id, std::string frame) override;
   void close() override;
 
- private:
-  std::optional<std::string> read_line();
+  struct Input;
+  struct Output;
 
-  LineFramer framer_;
-  bool input_ended_ = false;
-  boost::asio::thread_pool reader_{1};
-  boost::asio::thread_pool writer_{1};
+ private:
+  std::shared_ptr<Input> input_;
+  std::shared_ptr<Output> output_;
 };
 
 }  // namespace quillbox::mcp

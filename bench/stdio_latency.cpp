@@ -1,0 +1,481 @@
+// Tool calls over standard input/output, measured beside the floors that bound them, and the
+// cost of starting the program.
+//
+// One session of the built program stays open and is sent tools/call of quillbox_recall one
+// after another, against a gateway in this process that answers every request at once with a
+// fixed body. Interleaved with it, in rounds, so that the machine's load weighs on all three
+// alike: the same POST sent straight to that gateway on a keep-alive libcurl handle, and the
+// same line echoed by `cat`, which costs the two pipe hops and nothing else. The server's own
+// share is its median less both floors' medians. Then calls per second with 32 and 64
+// requests in flight, the time from process start to the initialize answer beside the same
+// for `cat`, and resident memory.
+//
+// Prints one `name: value unit` line per figure; every wait is bounded.
+
+#include "lib/render_recall.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::string_view recall_answer =
+    R"({"brief":"Deploys go through the release pipeline; tag, then promote.","hits":3})";
+// What the server sends for the call below: keys in ascending order.
+constexpr std::string_view recall_body =
+    R"({"query":"how do we deploy","token_budget":2048,"top_k":5})";
+constexpr std::string_view api_key = "bench-key";
+constexpr std::string_view initialize_line =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26",)"
+    R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
+    "\n";
+constexpr std::string_view initialized_line =
+    R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+    "\n";
+constexpr auto answer_timeout = 10s;
+
+std::string call_line(long id) {
+  return fmt::format(
+      R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"quillbox_recall",)"
+      R"("arguments":{{"query":"how do we deploy","top_k":5,"token_budget":2048}}}}}})"
+      "\n",
+      id);
+}
+
+// The body length a request head announces; 0 when it announces none.
+std::size_t content_length(std::string_view head) {
+  constexpr std::string_view name = "\r\ncontent-length:";
+  const auto at =
+      std::search(head.begin(), head.end(), name.begin(), name.end(),
+                  [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  if (at == head.end()) return 0;
+  return std::strtoul(&*at + name.size(), nullptr, 10);
+}
+
+// A gateway on 127.0.0.1 that answers every request at once with the same recall answer.
+class FixedGateway {
+ public:
+  FixedGateway() {
+    answer_ = fmt::format(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: {}\r\n\r\n{}",
+        recall_answer.size(), recall_answer);
+    tcp::acceptor acceptor(io_, {asio::ip::address_v4::loopback(), 0});
+    port_ = acceptor.local_endpoint().port();
+    asio::co_spawn(io_, accept_all(std::move(acceptor)), asio::detached);
+    for (int i = 0; i < 2; ++i)
+      threads_.emplace_back([this] { io_.run(); });
+  }
+  ~FixedGateway() {
+    io_.stop();
+    for (auto& thread : threads_)
+      thread.join();
+  }
+  std::string url() const { return fmt::format("http://127.0.0.1:{}", port_); }
+
+ private:
+  asio::awaitable<void> accept_all(tcp::acceptor acceptor) {
+    for (;;) {
+      auto socket = co_await acceptor.async_accept(asio::use_awaitable);
+      socket.set_option(tcp::no_delay(true));
+      asio::co_spawn(io_, serve(std::move(socket)), asio::detached);
+    }
+  }
+
+  asio::awaitable<void> serve(tcp::socket socket) {
+    std::string pending;
+    boost::system::error_code error;
+    while (!error) {
+      const auto head =
+          co_await asio::async_read_until(socket, asio::dynamic_buffer(pending), "\r\n\r\n",
+                                          asio::redirect_error(asio::use_awaitable, error));
+      if (error) break;
+      const auto whole = head + content_length(std::string_view(pending).substr(0, head));
+      if (pending.size() < whole) {
+        co_await asio::async_read(socket, asio::dynamic_buffer(pending),
+                                  asio::transfer_exactly(whole - pending.size()),
+                                  asio::redirect_error(asio::use_awaitable, error));
+        if (error) break;
+      }
+      pending.erase(0, whole);
+      co_await asio::async_write(socket, asio::buffer(answer_),
+                                 asio::redirect_error(asio::use_awaitable, error));
+    }
+  }
+
+  asio::io_context io_;
+  std::string answer_;
+  std::uint16_t port_ = 0;
+  std::vector<std::thread> threads_;
+};
+
+// A child process with pipes on its standard input and output, as an MCP client starts it;
+// its standard error goes nowhere.
+class Child {
+ public:
+  Child(const char* path, std::vector<std::string> environment) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+      envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = path;
+    char* argv[] = {program.data(), nullptr};
+    const int failed = ::posix_spawn(&pid_, path, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    ::fcntl(out_, F_SETFL, O_NONBLOCK);
+    if (failed) throw std::runtime_error(fmt::format("cannot start {}", path));
+  }
+  ~Child() {
+    if (!waited_) wait();
+    ::close(out_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  void write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const auto n = ::write(in_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("the child's input is closed");
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // True when a whole line is already buffered, so that reading it costs no system call.
+  bool has_line() const { return buffer_.find('\n', start_) != std::string::npos; }
+
+  std::string read_line() {
+    for (;;) {
+      if (const auto end = buffer_.find('\n', start_); end != std::string::npos) {
+        std::string line = buffer_.substr(start_, end - start_);
+        start_ = end + 1;
+        return line;
+      }
+      buffer_.erase(0, start_);
+      start_ = 0;
+      fill();
+    }
+  }
+
+  // Closes the input, then waits for the exit (killing the child after 10 s); its status.
+  int wait() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+    waited_ = true;
+    int status = 0;
+    for (const auto deadline = Clock::now() + 10s;;) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) return status;
+      if (Clock::now() > deadline) ::kill(pid_, SIGKILL);
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+ private:
+  void fill() {
+    char chunk[65536];
+    for (;;) {
+      const auto n = ::read(out_, chunk, sizeof chunk);
+      if (n > 0) {
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+        return;
+      }
+      if (n == 0) throw std::runtime_error("the child's output ended");
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) throw std::runtime_error("reading the child's output failed");
+      pollfd ready{out_, POLLIN, 0};
+      const auto wait_ms = std::chrono::milliseconds(answer_timeout).count();
+      if (::poll(&ready, 1, static_cast<int>(wait_ms)) == 0) throw std::runtime_error("no answer");
+    }
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  bool waited_ = false;
+  std::string buffer_;
+  std::size_t start_ = 0;
+};
+
+std::vector<std::string> server_environment(const std::string& gateway_url) {
+  return {"QUILLBOX_GATEWAY_URL=" + gateway_url, "QUILLBOX_API_KEY=" + std::string(api_key),
+          "NO_COLOR=1"};
+}
+
+void expect_answer(const std::string& line, long id) {
+  const auto head = fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":)", id);
+  if (!line.starts_with(head) || line.find(R"("isError":false)") == std::string::npos) {
+    throw std::runtime_error("unexpected answer: " + line);
+  }
+}
+
+// The whole answer frame that the server must write for call `id`.
+std::string expected_frame(long id) {
+  nlohmann::ordered_json frame = {{"jsonrpc", "2.0"}, {"id", id}};
+  frame["result"] = {
+      {"content",
+       {{{"type", "text"}, {"text", quillbox::render_recall(200, std::string(recall_answer))}}}},
+      {"isError", false}};
+  return frame.dump();
+}
+
+// The server past its handshake; the ping's answer shows the notification was taken.
+std::unique_ptr<Child> started_server(const char* program, const std::string& gateway_url) {
+  auto server = std::make_unique<Child>(program, server_environment(gateway_url));
+  server->write(initialize_line);
+  server->read_line();
+  server->write(std::string(initialized_line) + R"({"jsonrpc":"2.0","id":"p","method":"ping"})"
+                                                "\n");
+  if (server->read_line() != R"({"jsonrpc":"2.0","id":"p","result":{}})") {
+    throw std::runtime_error("the server did not answer ping");
+  }
+  return server;
+}
+
+class GatewayPost {
+ public:
+  explicit GatewayPost(const std::string& gateway_url) : easy_(curl_easy_init()) {
+    const auto url = gateway_url + "/api/v1/recall";
+    const auto authorization = "authorization: Bearer " + std::string(api_key);
+    for (const char* line :
+         {authorization.c_str(), "content-type: application/json", "accept: */*", "expect:"}) {
+      headers_ = curl_slist_append(headers_, line);
+    }
+    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, recall_body.data());
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(recall_body.size()));
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &GatewayPost::on_body);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+  }
+  ~GatewayPost() {
+    curl_easy_cleanup(easy_);
+    curl_slist_free_all(headers_);
+  }
+  GatewayPost(const GatewayPost&) = delete;
+  GatewayPost& operator=(const GatewayPost&) = delete;
+
+  void send() {
+    body_.clear();
+    if (curl_easy_perform(easy_) != CURLE_OK || body_ != recall_answer) {
+      throw std::runtime_error("the gateway's answer is wrong");
+    }
+  }
+
+ private:
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+  }
+
+  CURL* easy_;
+  curl_slist* headers_ = nullptr;
+  std::string body_;
+};
+
+double microseconds(Clock::duration elapsed) {
+  return std::chrono::duration<double, std::micro>(elapsed).count();
+}
+
+struct Spread {
+  double median;
+  double p99;
+};
+
+Spread spread(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  const auto at = [&](std::size_t percent) {
+    return samples[std::min(samples.size() - 1, samples.size() * percent / 100)];
+  };
+  return {at(50), at(99)};
+}
+
+void print(std::string_view name, double value, std::string_view unit) {
+  fmt::print("{}: {:.{}f} {}\n", name, value, unit == "calls/s" ? 0 : 1, unit);
+  std::fflush(stdout);
+}
+
+template <typename Exchange>
+void time_into(std::vector<double>& samples, int count, Exchange exchange) {
+  for (int i = 0; i < count; ++i) {
+    const auto start = Clock::now();
+    exchange();
+    samples.push_back(microseconds(Clock::now() - start));
+  }
+}
+
+void sequential_figures(Child& server, const std::string& gateway_url, long& next_id) {
+  constexpr int rounds = 20;
+  constexpr int per_round = 500;
+  GatewayPost post(gateway_url);
+  Child echo("/bin/cat", {});
+  const auto line = call_line(1);
+  std::vector<double> served, direct, piped;
+  const auto call = [&] {
+    const long id = next_id++;
+    server.write(call_line(id));
+    expect_answer(server.read_line(), id);
+  };
+  const auto echo_once = [&] {
+    echo.write(line);
+    if (echo.read_line() + '\n' != line) throw std::runtime_error("cat changed the line");
+  };
+  std::vector<double> warm_up;
+  time_into(warm_up, per_round, call);
+  time_into(warm_up, per_round, [&] { post.send(); });
+  time_into(warm_up, per_round, echo_once);
+  const auto deadline = Clock::now() + 120s;
+  for (int round = 0; round < rounds && Clock::now() < deadline; ++round) {
+    time_into(served, per_round, call);
+    time_into(direct, per_round, [&] { post.send(); });
+    time_into(piped, per_round, echo_once);
+  }
+  const auto [server_median, server_p99] = spread(served);
+  const auto [direct_median, direct_p99] = spread(direct);
+  const auto [echo_median, echo_p99] = spread(piped);
+  print("stdio_recall_median", server_median, "us");
+  print("stdio_recall_p99", server_p99, "us");
+  print("gateway_post_median", direct_median, "us");
+  print("gateway_post_p99", direct_p99, "us");
+  print("pipe_echo_median", echo_median, "us");
+  print("pipe_echo_p99", echo_p99, "us");
+  print("stdio_server_share_median", server_median - direct_median - echo_median, "us");
+}
+
+// Keeps `depth` calls in flight until `total` have been answered or the time is up. Answers
+// already buffered are taken together and their replacements written in one go, so that the
+// client costs the server as little as it can.
+double calls_per_second(Child& server, long& next_id, int depth, int total) {
+  const auto start = Clock::now();
+  const auto deadline = start + 10s;
+  int sent = 0;
+  int answered = 0;
+  std::string batch;
+  const auto add_call = [&] {
+    batch += call_line(next_id++);
+    ++sent;
+  };
+  while (sent < depth)
+    add_call();
+  while (answered < sent) {
+    server.write(batch);
+    batch.clear();
+    do {
+      const auto line = server.read_line();
+      if (line.find(R"("isError":false)") == std::string::npos) throw std::runtime_error(line);
+      ++answered;
+      if (sent < total && Clock::now() < deadline) add_call();
+    } while (server.has_line());
+  }
+  return answered / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Milliseconds from starting `path` to its first line of output, the median of 20 starts.
+double startup_ms(const char* path, const std::vector<std::string>& environment) {
+  std::vector<double> samples;
+  for (int run = 0; run < 20; ++run) {
+    const auto start = Clock::now();
+    Child child(path, environment);
+    child.write(initialize_line);
+    child.read_line();
+    samples.push_back(microseconds(Clock::now() - start) / 1000);
+    child.write(initialized_line);
+    child.wait();
+  }
+  return spread(samples).median;
+}
+
+double resident_mib(pid_t pid) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
+  }
+  throw std::runtime_error("no VmRSS");
+}
+
+void run(const char* program) {
+  FixedGateway gateway;
+  {
+    auto server = started_server(program, gateway.url());
+    long next_id = 1;
+    server->write(call_line(next_id));
+    if (server->read_line() != expected_frame(next_id++)) throw std::runtime_error("wrong answer");
+    sequential_figures(*server, gateway.url(), next_id);
+    for (const int depth : {32, 64}) {
+      calls_per_second(*server, next_id, depth, 5'000);
+      print(fmt::format("stdio_pipelined_{}_in_flight", depth),
+            calls_per_second(*server, next_id, depth, 200'000), "calls/s");
+    }
+    print("rss_after_calls", resident_mib(server->pid()), "MiB");
+  }
+  const double started = startup_ms(program, server_environment(gateway.url()));
+  const double trivial = startup_ms("/bin/cat", {});
+  print("startup_to_initialize_median", started, "ms");
+  print("startup_trivial_median", trivial, "ms");
+  print("startup_beyond_trivial", started - trivial, "ms");
+  const auto fresh = started_server(program, gateway.url());
+  print("rss_after_handshake", resident_mib(fresh->pid()), "MiB");
+}
+
+}  // namespace
+
+// The program measured is the one built beside this driver, or the one named by the argument.
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  try {
+    run(argc > 1 ? argv[1] : QUILLBOX_BINARY);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "stdio_latency: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}
