@@ -11,48 +11,40 @@
 // for `cat`, and resident memory.
 //
 // Prints one `name: value unit` line per figure; every wait is bounded.
+//
+// QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one, such as a
+// script that runs it under a profiler.
 
+#include "http_load_gateway.h"
 #include "lib/render_recall.h"
+#include "stdio_child.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
+#include <cstdlib>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-namespace asio = boost::asio;
-using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::string_view recall_answer =
-    R"({"brief":"Deploys go through the release pipeline; tag, then promote.","hits":3})";
+using quillbox::bench::Child;
+
+const std::string& recall_answer = quillbox::bench::gateway_recall_body;
 // What the server sends for the call below: keys in ascending order.
 constexpr std::string_view recall_body =
     R"({"query":"how do we deploy","token_budget":2048,"top_k":5})";
@@ -64,7 +56,6 @@ constexpr std::string_view initialize_line =
 constexpr std::string_view initialized_line =
     R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
     "\n";
-constexpr auto answer_timeout = 10s;
 
 std::string call_line(long id) {
   return fmt::format(
@@ -73,173 +64,6 @@ std::string call_line(long id) {
       "\n",
       id);
 }
-
-// The body length a request head announces; 0 when it announces none.
-std::size_t content_length(std::string_view head) {
-  constexpr std::string_view name = "\r\ncontent-length:";
-  const auto at =
-      std::search(head.begin(), head.end(), name.begin(), name.end(),
-                  [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-  if (at == head.end()) return 0;
-  return std::strtoul(&*at + name.size(), nullptr, 10);
-}
-
-// A gateway on 127.0.0.1 that answers every request at once with the same recall answer.
-class FixedGateway {
- public:
-  FixedGateway() {
-    answer_ = fmt::format(
-        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: {}\r\n\r\n{}",
-        recall_answer.size(), recall_answer);
-    tcp::acceptor acceptor(io_, {asio::ip::address_v4::loopback(), 0});
-    port_ = acceptor.local_endpoint().port();
-    asio::co_spawn(io_, accept_all(std::move(acceptor)), asio::detached);
-    for (int i = 0; i < 2; ++i)
-      threads_.emplace_back([this] { io_.run(); });
-  }
-  ~FixedGateway() {
-    io_.stop();
-    for (auto& thread : threads_)
-      thread.join();
-  }
-  std::string url() const { return fmt::format("http://127.0.0.1:{}", port_); }
-
- private:
-  asio::awaitable<void> accept_all(tcp::acceptor acceptor) {
-    for (;;) {
-      auto socket = co_await acceptor.async_accept(asio::use_awaitable);
-      socket.set_option(tcp::no_delay(true));
-      asio::co_spawn(io_, serve(std::move(socket)), asio::detached);
-    }
-  }
-
-  asio::awaitable<void> serve(tcp::socket socket) {
-    std::string pending;
-    boost::system::error_code error;
-    while (!error) {
-      const auto head =
-          co_await asio::async_read_until(socket, asio::dynamic_buffer(pending), "\r\n\r\n",
-                                          asio::redirect_error(asio::use_awaitable, error));
-      if (error) break;
-      const auto whole = head + content_length(std::string_view(pending).substr(0, head));
-      if (pending.size() < whole) {
-        co_await asio::async_read(socket, asio::dynamic_buffer(pending),
-                                  asio::transfer_exactly(whole - pending.size()),
-                                  asio::redirect_error(asio::use_awaitable, error));
-        if (error) break;
-      }
-      pending.erase(0, whole);
-      co_await asio::async_write(socket, asio::buffer(answer_),
-                                 asio::redirect_error(asio::use_awaitable, error));
-    }
-  }
-
-  asio::io_context io_;
-  std::string answer_;
-  std::uint16_t port_ = 0;
-  std::vector<std::thread> threads_;
-};
-
-// A child process with pipes on its standard input and output, as an MCP client starts it;
-// its standard error goes nowhere.
-class Child {
- public:
-  Child(const char* path, std::vector<std::string> environment) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-      throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-      envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = path;
-    char* argv[] = {program.data(), nullptr};
-    const int failed = ::posix_spawn(&pid_, path, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-    ::fcntl(out_, F_SETFL, O_NONBLOCK);
-    if (failed) throw std::runtime_error(fmt::format("cannot start {}", path));
-  }
-  ~Child() {
-    if (!waited_) wait();
-    ::close(out_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-  void write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const auto n = ::write(in_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::runtime_error("the child's input is closed");
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  // True when a whole line is already buffered, so that reading it costs no system call.
-  bool has_line() const { return buffer_.find('\n', start_) != std::string::npos; }
-
-  std::string read_line() {
-    for (;;) {
-      if (const auto end = buffer_.find('\n', start_); end != std::string::npos) {
-        std::string line = buffer_.substr(start_, end - start_);
-        start_ = end + 1;
-        return line;
-      }
-      buffer_.erase(0, start_);
-      start_ = 0;
-      fill();
-    }
-  }
-
-  // Closes the input, then waits for the exit (killing the child after 10 s); its status.
-  int wait() {
-    if (in_ >= 0) ::close(in_);
-    in_ = -1;
-    waited_ = true;
-    int status = 0;
-    for (const auto deadline = Clock::now() + 10s;;) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) return status;
-      if (Clock::now() > deadline) ::kill(pid_, SIGKILL);
-      std::this_thread::sleep_for(1ms);
-    }
-  }
-
- private:
-  void fill() {
-    char chunk[65536];
-    for (;;) {
-      const auto n = ::read(out_, chunk, sizeof chunk);
-      if (n > 0) {
-        buffer_.append(chunk, static_cast<std::size_t>(n));
-        return;
-      }
-      if (n == 0) throw std::runtime_error("the child's output ended");
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN) throw std::runtime_error("reading the child's output failed");
-      pollfd ready{out_, POLLIN, 0};
-      const auto wait_ms = std::chrono::milliseconds(answer_timeout).count();
-      if (::poll(&ready, 1, static_cast<int>(wait_ms)) == 0) throw std::runtime_error("no answer");
-    }
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  bool waited_ = false;
-  std::string buffer_;
-  std::size_t start_ = 0;
-};
 
 std::vector<std::string> server_environment(const std::string& gateway_url) {
   return {"QUILLBOX_GATEWAY_URL=" + gateway_url, "QUILLBOX_API_KEY=" + std::string(api_key),
@@ -257,8 +81,7 @@ void expect_answer(const std::string& line, long id) {
 std::string expected_frame(long id) {
   nlohmann::ordered_json frame = {{"jsonrpc", "2.0"}, {"id", id}};
   frame["result"] = {
-      {"content",
-       {{{"type", "text"}, {"text", quillbox::render_recall(200, std::string(recall_answer))}}}},
+      {"content", {{{"type", "text"}, {"text", quillbox::render_recall(200, recall_answer)}}}},
       {"isError", false}};
   return frame.dump();
 }
@@ -441,19 +264,47 @@ double resident_mib(pid_t pid) {
   throw std::runtime_error("no VmRSS");
 }
 
+// Processor time the process has used so far, user and system, in seconds.
+double processor_seconds(pid_t pid) {
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses and may hold blanks.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field)
+    fields >> skipped;
+  double user = 0;
+  double system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Calls per second with `depth` in flight, after a warm-up that opens the gateway
+// connections; with 64 in flight, also the server's processor time per call.
+void pipelined_figures(Child& server, long& next_id) {
+  for (const int depth : {32, 64}) {
+    calls_per_second(server, next_id, depth, 5'000);
+    const long first_id = next_id;
+    const double processor_before = processor_seconds(server.pid());
+    const double rate = calls_per_second(server, next_id, depth, 200'000);
+    const double processor = processor_seconds(server.pid()) - processor_before;
+    print(fmt::format("stdio_pipelined_{}_in_flight", depth), rate, "calls/s");
+    if (depth == 64) {
+      print("stdio_server_cpu_per_call", processor * 1e6 / static_cast<double>(next_id - first_id),
+            "us");
+    }
+  }
+}
+
 void run(const char* program) {
-  FixedGateway gateway;
+  quillbox::bench::InstantGateway gateway(2);
   {
     auto server = started_server(program, gateway.url());
     long next_id = 1;
     server->write(call_line(next_id));
     if (server->read_line() != expected_frame(next_id++)) throw std::runtime_error("wrong answer");
     sequential_figures(*server, gateway.url(), next_id);
-    for (const int depth : {32, 64}) {
-      calls_per_second(*server, next_id, depth, 5'000);
-      print(fmt::format("stdio_pipelined_{}_in_flight", depth),
-            calls_per_second(*server, next_id, depth, 200'000), "calls/s");
-    }
+    pipelined_figures(*server, next_id);
     print("rss_after_calls", resident_mib(server->pid()), "MiB");
   }
   const double started = startup_ms(program, server_environment(gateway.url()));
@@ -467,12 +318,12 @@ void run(const char* program) {
 
 }  // namespace
 
-// The program measured is the one built beside this driver, or the one named by the argument.
-int main(int argc, char** argv) {
+int main() {
   std::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   try {
-    run(argc > 1 ? argv[1] : QUILLBOX_BINARY);
+    const char* chosen = std::getenv("QUILLBOX_BENCH_PROGRAM");
+    run(chosen ? chosen : QUILLBOX_BINARY);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "stdio_latency: %s\n", failure.what());
     return 1;
