@@ -15,9 +15,9 @@
 // QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one, such as a
 // script that runs it under a profiler.
 
+#include "e2e/stdio_fault_client.h"
 #include "http_load_gateway.h"
 #include "lib/render_recall.h"
-#include "stdio_child.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -42,7 +42,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-using quillbox::bench::Child;
+// The driver's view of a program it started: any failure ends the run with its reason.
+class Child {
+ public:
+  Child(const char* program, std::vector<std::string> environment)
+      : client_(program, std::move(environment)) {}
+
+  pid_t pid() const { return client_.pid(); }
+  bool has_line() const { return client_.has_line(); }
+  void wait() { client_.wait(); }
+
+  void write(std::string_view bytes) {
+    if (!client_.write(bytes)) throw std::runtime_error("the program's input is closed");
+  }
+  std::string read_line() {
+    auto line = client_.read_line();
+    if (!line) throw std::runtime_error("no answer within 10 s");
+    return std::move(*line);
+  }
+
+ private:
+  quillbox::testing::StdioClient client_;
+};
 
 const std::string& recall_answer = quillbox::bench::gateway_recall_body;
 // What the server sends for the call below: keys in ascending order.
