@@ -8,6 +8,9 @@ namespace quillbox {
 
 inline constexpr int fatal_exit_status = 101;
 
+// Writes the fatal message alone, for a failure that ends only one connection.
+void write_fatal_message(std::string_view text);
+
 [[noreturn]] void fatal_stop(std::string_view text);
 
 }  // namespace quillbox

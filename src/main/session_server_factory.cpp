@@ -1,8 +1,7 @@
 #include "main/session_server_factory.h"
 
+#include "main/fatal.h"
 #include "server/tool_server.h"
-
-#include <cstdio>
 
 namespace quillbox {
 
@@ -16,9 +15,7 @@ std::variant<std::shared_ptr<mcp::Service>, std::string>
 SessionServerFactory::make_session_server() const {
   auto created = ToolServer::create(executor_, gateway_url_, api_key_);
   if (auto* failure = std::get_if<std::string>(&created)) {
-    const std::string line = "fatal: Client::new(): " + *failure + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_fatal_message("Client::new(): " + *failure);
     return std::move(*failure);
   }
   return std::get<std::shared_ptr<ToolServer>>(std::move(created));
