@@ -4,7 +4,7 @@
 // is part of the figures; the batch of requests per iteration keeps the runtime's start-up
 // out of them.
 
-#include "http/client.h"
+#include "gateway/client.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
 
@@ -26,12 +26,12 @@ namespace {
 constexpr std::int64_t requests_per_batch = 2048;
 
 // Sends `count` requests one after another; the number answered 200 with the whole body.
-asio::awaitable<std::int64_t> worker(std::shared_ptr<http::Client> client, std::string address,
+asio::awaitable<std::int64_t> worker(std::shared_ptr<gateway::Client> client, std::string address,
                                      std::int64_t count) {
   std::int64_t answered = 0;
   for (std::int64_t i = 0; i < count; ++i) {
-    auto sent = co_await http::send(http::start_request(client, http::Method::get, address));
-    auto* response = std::get_if<http::Response>(&sent);
+    auto sent = co_await gateway::send(gateway::start_request(client, gateway::Method::get, address));
+    auto* response = std::get_if<gateway::Response>(&sent);
     if (!response) continue;
     const auto body = co_await response->read_body();
     answered += response->status() == 200 && body ? 1 : 0;
@@ -39,7 +39,7 @@ asio::awaitable<std::int64_t> worker(std::shared_ptr<http::Client> client, std::
   co_return answered;
 }
 
-asio::awaitable<std::int64_t> run_batch(std::shared_ptr<http::Client> client, std::string address,
+asio::awaitable<std::int64_t> run_batch(std::shared_ptr<gateway::Client> client, std::string address,
                                         std::int64_t in_flight) {
   const auto executor = co_await asio::this_coro::executor;
   using Worker = decltype(asio::co_spawn(executor, worker(client, address, 0), asio::deferred));
@@ -64,8 +64,8 @@ void BM_RequestsOnPooledConnections(benchmark::State& state) {
   std::int64_t answered = 0;
   for (auto _ : state) {
     answered += testing::run_async([&]() -> asio::awaitable<std::int64_t> {
-      auto client = std::get<std::shared_ptr<http::Client>>(
-          http::Client::create(co_await asio::this_coro::executor));
+      auto client = std::get<std::shared_ptr<gateway::Client>>(
+          gateway::Client::create(co_await asio::this_coro::executor));
       co_return co_await run_batch(client, address, in_flight);
     });
   }

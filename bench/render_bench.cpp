@@ -3,8 +3,8 @@
 // render_recall over a 1 MiB brief.
 
 #include "json/json_reader.h"
-#include "lib/render_graph.h"
-#include "lib/render_recall.h"
+#include "render/render_graph.h"
+#include "render/render_recall.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

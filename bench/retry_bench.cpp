@@ -2,8 +2,8 @@
 // 503 and the retry with 200. Every call pauses 2 seconds on a timer of its own, so the
 // whole batch should take one pause plus a little, not a thousand pauses one after another.
 
-#include "lib/gateway_reply.h"
-#include "lib/send_with_retry.h"
+#include "server/gateway_reply.h"
+#include "server/send_with_retry.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
 
@@ -21,20 +21,20 @@ using namespace quillbox;
 
 namespace {
 
-asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<http::Client> client,
+asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<gateway::Client> client,
                                             std::string gateway_url) {
   auto sent = co_await send_with_retry(gateway_url, [&] {
-    return http::start_request(client, http::Method::get,
-                               http::request_address(gateway_url, "/health/ready"));
+    return gateway::start_request(client, gateway::Method::get,
+                               gateway::request_address(gateway_url, "/health/ready"));
   });
   if (std::holds_alternative<std::string>(sent)) co_return 0;
-  co_return (co_await read_reply(std::get<http::Response>(std::move(sent)))).status;
+  co_return (co_await read_reply(std::get<gateway::Response>(std::move(sent)))).status;
 }
 
 // The number of calls that ended with the retry's 200.
 asio::awaitable<std::int64_t> run_batch(std::string gateway_url, std::int64_t calls) {
   const auto executor = co_await asio::this_coro::executor;
-  auto client = std::get<std::shared_ptr<http::Client>>(http::Client::create(executor));
+  auto client = std::get<std::shared_ptr<gateway::Client>>(gateway::Client::create(executor));
   using Call =
       decltype(asio::co_spawn(executor, retried_call(client, gateway_url), asio::deferred));
   std::vector<Call> batch;

@@ -15,9 +15,9 @@
 // QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one, such as a
 // script that runs it under a profiler.
 
-#include "e2e/stdio_fault_client.h"
+#include "support/stdio_fault_client.h"
 #include "http_load_gateway.h"
-#include "lib/render_recall.h"
+#include "render/render_recall.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>

@@ -2,9 +2,9 @@
 // tools/call of quillbox_recall against a local gateway that answers at once, tools/list,
 // and for comparison the bare HTTP exchange with that gateway, which the recall call contains.
 
-#include "http/client.h"
-#include "http/request.h"
-#include "mcp/jsonrpc.h"
+#include "gateway/client.h"
+#include "gateway/request.h"
+#include "mcp/protocol/jsonrpc.h"
 #include "server/tool_server.h"
 #include "support/fake_gateway.h"
 
@@ -76,15 +76,15 @@ void BM_GatewayExchangeAlone(benchmark::State& state) {
   gateway.set_default(testing::Answer(200, recall_answer));
   asio::io_context io;
   const auto client =
-      std::get<std::shared_ptr<http::Client>>(http::Client::create(io.get_executor()));
+      std::get<std::shared_ptr<gateway::Client>>(gateway::Client::create(io.get_executor()));
   const json::Value body = {{"query", "how do we deploy"}, {"token_budget", 2048}, {"top_k", 5}};
-  const auto address = http::request_address(gateway.url(), "/api/v1/recall");
+  const auto address = gateway::request_address(gateway.url(), "/api/v1/recall");
   run_loop(io, [&]() -> asio::awaitable<void> {
     for (auto _ : state) {
-      auto request = http::start_request(client, http::Method::post, address);
-      request = http::apply_api_key(std::move(request), std::string("bench-key"));
-      auto sent = co_await http::send(http::with_json_body(std::move(request), body));
-      auto text = co_await std::get<http::Response>(sent).read_body();
+      auto request = gateway::start_request(client, gateway::Method::post, address);
+      request = gateway::apply_api_key(std::move(request), std::string("bench-key"));
+      auto sent = co_await gateway::send(gateway::with_json_body(std::move(request), body));
+      auto text = co_await std::get<gateway::Response>(sent).read_body();
       benchmark::DoNotOptimize(text);
     }
   });

@@ -1,5 +1,5 @@
 // Any line a client may send decodes to one of the message kinds without a fault.
-#include "mcp/client_message.h"
+#include "mcp/protocol/client_message.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,5 @@
 // Any byte stream, cut into any chunks, frames into the same lines as when fed whole.
-#include "mcp/line_framer.h"
+#include "mcp/stdio/line_framer.h"
 
 #include <cstdint>
 #include <cstdlib>

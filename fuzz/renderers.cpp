@@ -1,11 +1,11 @@
 // Any gateway answer renders to text under every renderer: the first two bytes are the
 // status, the rest is the body.
 #include "json/json_read.h"
-#include "lib/render_entry_points.h"
-#include "lib/render_graph.h"
-#include "lib/render_recall.h"
-#include "lib/render_skill_list.h"
-#include "lib/render_status.h"
+#include "render/render_entry_points.h"
+#include "render/render_graph.h"
+#include "render/render_recall.h"
+#include "render/render_skill_list.h"
+#include "render/render_status.h"
 
 #include <cstdint>
 #include <span>

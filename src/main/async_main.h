@@ -1,7 +1,7 @@
 #pragma once
 // The program's start on the runtime: logging, configuration, then one transport.
 
-#include "main/error_report.h"
+#include "errors/error.h"
 
 #include <boost/asio/awaitable.hpp>
 

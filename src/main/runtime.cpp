@@ -1,6 +1,7 @@
 #include "main/runtime.h"
 
 #include "main/async_main.h"
+#include "main/error_report.h"
 #include "main/fatal.h"
 
 #include <boost/asio/co_spawn.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 // The asynchronous runtime: one io_context run by a pool of worker threads.
 
-#include "main/error_report.h"
+#include "errors/error.h"
 
 #include <optional>
 

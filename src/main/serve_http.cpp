@@ -2,8 +2,8 @@
 
 #include "log/log.h"
 #include "main/environment.h"
-#include "main/http_listener.h"
-#include "main/http_server.h"
+#include "http_server/listener.h"
+#include "http_server/server.h"
 #include "main/session_server_factory.h"
 
 #include <boost/asio/this_coro.hpp>

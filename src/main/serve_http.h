@@ -1,7 +1,7 @@
 #pragma once
 // MCP's streamable HTTP transport under "/mcp", one ToolServer per session.
 
-#include "main/error_report.h"
+#include "errors/error.h"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -1,8 +1,8 @@
 #include "main/serve_stdio.h"
 
 #include "main/fatal.h"
-#include "mcp/session.h"
-#include "mcp/stdio_transport.h"
+#include "mcp/protocol/session.h"
+#include "mcp/stdio/stdio_transport.h"
 #include "server/tool_server.h"
 
 #include <boost/asio/this_coro.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 // One MCP session over standard input and output, served by one ToolServer.
 
-#include "main/error_report.h"
+#include "errors/error.h"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -2,7 +2,7 @@
 // The server object of every new HTTP session: a ToolServer built from fresh copies of the
 // configuration, so that sessions share nothing.
 
-#include "mcp/http_session_factory.h"
+#include "mcp/http/session_factory.h"
 
 #include <boost/asio/any_io_executor.hpp>
 

@@ -6,8 +6,8 @@
 //   if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
 //   const GatewayReply& reply = std::get<GatewayReply>(called);
 
-#include "lib/gateway_reply.h"
-#include "lib/send_with_retry.h"
+#include "server/gateway_reply.h"
+#include "server/send_with_retry.h"
 
 #include <boost/asio/awaitable.hpp>
 

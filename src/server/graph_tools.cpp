@@ -1,10 +1,10 @@
 #include "server/graph_tools.h"
 
 #include "json/json_read.h"
-#include "lib/checks.h"
-#include "lib/gateway_messages.h"
-#include "lib/render_entry_points.h"
-#include "lib/render_graph.h"
+#include "server/checks.h"
+#include "render/gateway_messages.h"
+#include "render/render_entry_points.h"
+#include "render/render_graph.h"
 #include "server/gateway_call.h"
 #include "server/tool_server.h"
 
@@ -40,12 +40,12 @@ constexpr std::array<std::string_view, 15> node_kinds = {
 constexpr std::uint32_t default_limit = 20;
 constexpr std::uint32_t max_limit = 100;
 
-http::Request graph_get(const ToolServer& server, std::string_view path,
-                        const std::vector<http::QueryPair>& pairs) {
-  auto request = http::start_request(server.http_client, http::Method::get,
-                                     http::request_address(server.gateway_url, path));
-  request = http::apply_api_key(std::move(request), server.api_key);
-  return http::with_query(std::move(request), pairs);
+gateway::Request graph_get(const ToolServer& server, std::string_view path,
+                        const std::vector<gateway::QueryPair>& pairs) {
+  auto request = gateway::start_request(server.http_client, gateway::Method::get,
+                                     gateway::request_address(server.gateway_url, path));
+  request = gateway::apply_api_key(std::move(request), server.api_key);
+  return gateway::with_query(std::move(request), pairs);
 }
 
 Checked<void> check_kind(std::string_view kind) {
@@ -87,10 +87,10 @@ std::string entry_points_answer(const GatewayReply& reply, std::string_view kind
 
 }  // namespace
 
-http::Request graph_neighbors_request(const ToolServer& server, std::uint32_t depth,
+gateway::Request graph_neighbors_request(const ToolServer& server, std::uint32_t depth,
                                       const std::optional<std::string>& entity,
                                       const std::optional<std::string>& entity_id) {
-  std::vector<http::QueryPair> pairs{{"depth", std::to_string(depth)}};
+  std::vector<gateway::QueryPair> pairs{{"depth", std::to_string(depth)}};
   if (entity_id) {
     pairs.push_back({"entity_id", *entity_id});
   } else if (entity) {
@@ -99,9 +99,9 @@ http::Request graph_neighbors_request(const ToolServer& server, std::uint32_t de
   return graph_get(server, neighbors_path, pairs);
 }
 
-http::Request entry_points_request(const ToolServer& server, std::string_view kind,
+gateway::Request entry_points_request(const ToolServer& server, std::string_view kind,
                                    std::uint32_t limit, std::string_view query) {
-  std::vector<http::QueryPair> pairs{{"kind", std::string(kind)}, {"limit", std::to_string(limit)}};
+  std::vector<gateway::QueryPair> pairs{{"kind", std::string(kind)}, {"limit", std::to_string(limit)}};
   if (!query.empty()) pairs.push_back({"query", std::string(query)});
   return graph_get(server, entry_points_path, pairs);
 }

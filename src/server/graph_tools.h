@@ -3,7 +3,7 @@
 // Each handler checks its arguments, calls the gateway through send_with_retry and answers
 // with one text; it never fails.
 
-#include "http/request.h"
+#include "gateway/request.h"
 #include "params/param_records.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -23,12 +23,12 @@ boost::asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& 
 
 // GET of the neighbourhood: "depth", then "entity_id" when given, otherwise "entity" when
 // given. A given empty text is still sent.
-http::Request graph_neighbors_request(const ToolServer& server, std::uint32_t depth,
+gateway::Request graph_neighbors_request(const ToolServer& server, std::uint32_t depth,
                                       const std::optional<std::string>& entity,
                                       const std::optional<std::string>& entity_id);
 
 // GET of the entities of one kind: "kind", "limit", then "query" only when it is not empty.
-http::Request entry_points_request(const ToolServer& server, std::string_view kind,
+gateway::Request entry_points_request(const ToolServer& server, std::string_view kind,
                                    std::uint32_t limit, std::string_view query);
 
 }  // namespace quillbox

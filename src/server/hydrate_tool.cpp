@@ -1,8 +1,8 @@
 #include "server/hydrate_tool.h"
 
-#include "http/request.h"
+#include "gateway/request.h"
 #include "json/json_read.h"
-#include "lib/gateway_messages.h"
+#include "render/gateway_messages.h"
 #include "server/gateway_call.h"
 #include "server/tool_server.h"
 
@@ -35,12 +35,12 @@ constexpr std::string_view unparsable_template = "could not parse hydration repo
 constexpr std::size_t max_connections = 50;
 constexpr std::size_t max_unresolved = 20;
 
-http::Request hydrate_request(const ToolServer& server, bool dry_run) {
-  auto request = http::start_request(server.http_client, http::Method::post,
-                                     http::request_address(server.gateway_url, hydrate_path));
-  request = http::apply_api_key(std::move(request), server.api_key);
+gateway::Request hydrate_request(const ToolServer& server, bool dry_run) {
+  auto request = gateway::start_request(server.http_client, gateway::Method::post,
+                                     gateway::request_address(server.gateway_url, hydrate_path));
+  request = gateway::apply_api_key(std::move(request), server.api_key);
   if (!dry_run) return request;
-  return http::with_query(std::move(request), {{"dry_run", "true"}});
+  return gateway::with_query(std::move(request), {{"dry_run", "true"}});
 }
 
 std::uint64_t count_at(const json::Value& root, std::string_view key) {

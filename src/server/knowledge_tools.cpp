@@ -1,10 +1,10 @@
 #include "server/knowledge_tools.h"
 
-#include "http/request.h"
-#include "lib/checks.h"
-#include "lib/gateway_messages.h"
-#include "lib/recall_body.h"
-#include "lib/render_recall.h"
+#include "gateway/request.h"
+#include "server/checks.h"
+#include "render/gateway_messages.h"
+#include "server/recall_body.h"
+#include "render/render_recall.h"
 #include "server/gateway_call.h"
 #include "server/tool_server.h"
 
@@ -21,10 +21,10 @@ constexpr std::string_view preflight_path = "/api/v1/preflight";
 asio::awaitable<std::variant<GatewayReply, std::string>>
 post_json(const ToolServer& server, std::string_view path, const json::Value& body) {
   co_return co_await call_gateway(server.gateway_url, [&server, path, &body] {
-    auto request = http::start_request(server.http_client, http::Method::post,
-                                       http::request_address(server.gateway_url, path));
-    request = http::apply_api_key(std::move(request), server.api_key);
-    return http::with_json_body(std::move(request), body);
+    auto request = gateway::start_request(server.http_client, gateway::Method::post,
+                                       gateway::request_address(server.gateway_url, path));
+    request = gateway::apply_api_key(std::move(request), server.api_key);
+    return gateway::with_json_body(std::move(request), body);
   });
 }
 

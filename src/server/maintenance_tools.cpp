@@ -1,10 +1,10 @@
 #include "server/maintenance_tools.h"
 
-#include "http/request.h"
-#include "http/url_encoding.h"
-#include "lib/checks.h"
-#include "lib/gateway_messages.h"
-#include "lib/render_status.h"
+#include "gateway/request.h"
+#include "gateway/url_encoding.h"
+#include "server/checks.h"
+#include "render/gateway_messages.h"
+#include "render/render_status.h"
 #include "server/gateway_call.h"
 #include "server/tool_server.h"
 
@@ -31,9 +31,9 @@ asio::awaitable<std::string> handle_forget(const ToolServer& server, ForgetParam
   }
   // Encoded as one segment, so an id holding "/", "?", "#" or dots stays inside the path.
   const std::string path =
-      std::string(capsules_path) + http::encode_path_segment(params.capsule_id);
+      std::string(capsules_path) + gateway::encode_path_segment(params.capsule_id);
   auto called = co_await call_gateway(server.gateway_url, [&server, &path] {
-    return http::delete_request(server.http_client, server.gateway_url, path, server.api_key);
+    return gateway::delete_request(server.http_client, server.gateway_url, path, server.api_key);
   });
   if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
   const auto& reply = std::get<GatewayReply>(called);
@@ -44,9 +44,9 @@ asio::awaitable<std::string> handle_forget(const ToolServer& server, ForgetParam
 
 asio::awaitable<std::string> handle_status(const ToolServer& server, StatusParams) {
   auto called = co_await call_gateway(server.gateway_url, [&server] {
-    auto request = http::start_request(server.http_client, http::Method::get,
-                                       http::request_address(server.gateway_url, health_path));
-    return http::apply_api_key(std::move(request), server.api_key);
+    auto request = gateway::start_request(server.http_client, gateway::Method::get,
+                                       gateway::request_address(server.gateway_url, health_path));
+    return gateway::apply_api_key(std::move(request), server.api_key);
   });
   if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
   const auto& reply = std::get<GatewayReply>(called);

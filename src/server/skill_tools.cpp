@@ -1,10 +1,10 @@
 #include "server/skill_tools.h"
 
-#include "http/request.h"
+#include "gateway/request.h"
 #include "json/json_read.h"
-#include "lib/checks.h"
-#include "lib/gateway_messages.h"
-#include "lib/render_skill_list.h"
+#include "server/checks.h"
+#include "render/gateway_messages.h"
+#include "render/render_skill_list.h"
 #include "server/gateway_call.h"
 #include "server/tool_server.h"
 
@@ -36,20 +36,20 @@ Checked<void> check_name_and_project(std::string_view name,
   return Checked<void>::accept();
 }
 
-std::vector<http::QueryPair> project_query(const std::optional<std::string>& project) {
+std::vector<gateway::QueryPair> project_query(const std::optional<std::string>& project) {
   if (!project) return {};
   return {{"project", *project}};
 }
 
-http::Request start(const ToolServer& server, http::Method method, std::string_view path) {
-  auto request = http::start_request(server.http_client, method,
-                                     http::request_address(server.gateway_url, path));
-  return http::apply_api_key(std::move(request), server.api_key);
+gateway::Request start(const ToolServer& server, gateway::Method method, std::string_view path) {
+  auto request = gateway::start_request(server.http_client, method,
+                                     gateway::request_address(server.gateway_url, path));
+  return gateway::apply_api_key(std::move(request), server.api_key);
 }
 
-http::Request get_request(const ToolServer& server, std::string_view path,
+gateway::Request get_request(const ToolServer& server, std::string_view path,
                           const std::optional<std::string>& project) {
-  return http::with_query(start(server, http::Method::get, path), project_query(project));
+  return gateway::with_query(start(server, gateway::Method::get, path), project_query(project));
 }
 
 // A body that is not JSON reads as null, so every key takes its default.
@@ -94,7 +94,7 @@ asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
   const std::string path = skill_path(params.name);
   const json::Value body = upsert_body(params);
   auto called = co_await call_gateway(server.gateway_url, [&server, &path, &body] {
-    return http::with_json_body(start(server, http::Method::put, path), body);
+    return gateway::with_json_body(start(server, gateway::Method::put, path), body);
   });
   if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
   const auto& reply = std::get<GatewayReply>(called);
@@ -143,8 +143,8 @@ asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
   const std::string path = skill_path(params.name);
   auto called = co_await call_gateway(server.gateway_url, [&server, &path, &params] {
     auto request =
-        http::delete_request(server.http_client, server.gateway_url, path, server.api_key);
-    return http::with_query(std::move(request), project_query(params.project));
+        gateway::delete_request(server.http_client, server.gateway_url, path, server.api_key);
+    return gateway::with_query(std::move(request), project_query(params.project));
   });
   if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
   const auto& reply = std::get<GatewayReply>(called);

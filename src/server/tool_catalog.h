@@ -3,8 +3,8 @@
 // call function that tools/call runs. Read-only once built.
 
 #include "json/json_reader.h"
-#include "mcp/jsonrpc.h"
-#include "mcp/service.h"
+#include "mcp/protocol/jsonrpc.h"
+#include "mcp/protocol/service.h"
 
 #include <boost/asio/awaitable.hpp>
 

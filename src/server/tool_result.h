@@ -1,7 +1,7 @@
 #pragma once
 // The answer of a handled tool call: one text item, not marked as an error.
 
-#include "mcp/jsonrpc.h"
+#include "mcp/protocol/jsonrpc.h"
 
 #include <string_view>
 

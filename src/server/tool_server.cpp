@@ -1,8 +1,8 @@
 #include "server/tool_server.h"
 
 #include "json/json_read.h"
-#include "mcp/implementation.h"
-#include "mcp/session.h"
+#include "mcp/protocol/implementation.h"
+#include "mcp/protocol/session.h"
 
 #include <array>
 #include <utility>
@@ -36,18 +36,18 @@ constexpr std::array<std::string_view, 5> unserved_methods = {
 }  // namespace
 
 ToolServer::ToolServer(std::string gateway_url, std::optional<std::string> api_key,
-                       ToolCatalog catalog, std::shared_ptr<http::Client> http_client)
+                       ToolCatalog catalog, std::shared_ptr<gateway::Client> http_client)
     : gateway_url(std::move(gateway_url)), api_key(std::move(api_key)),
       tool_catalog(std::move(catalog)), http_client(std::move(http_client)) {}
 
 std::variant<std::shared_ptr<ToolServer>, std::string> ToolServer::create(
     const asio::any_io_executor& executor, std::string gateway_url,
     std::optional<std::string> api_key) {
-  auto client = http::Client::create(executor);
+  auto client = gateway::Client::create(executor);
   if (auto* failure = std::get_if<std::string>(&client)) return std::move(*failure);
   return std::make_shared<ToolServer>(std::move(gateway_url), std::move(api_key),
                                       build_tool_catalog(),
-                                      std::get<std::shared_ptr<http::Client>>(std::move(client)));
+                                      std::get<std::shared_ptr<gateway::Client>>(std::move(client)));
 }
 
 asio::awaitable<Outcome> ToolServer::handle_request(mcp::ClientRequest request,

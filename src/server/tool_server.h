@@ -2,8 +2,8 @@
 // The server object of one MCP session: the gateway's address and key, the tool catalogue,
 // and the dispatch of every client request.
 
-#include "http/client.h"
-#include "mcp/service.h"
+#include "gateway/client.h"
+#include "mcp/protocol/service.h"
 #include "server/tool_catalog.h"
 
 #include <memory>
@@ -28,10 +28,10 @@ class ToolServer final : public mcp::Service {
   const std::optional<std::string> api_key;
   const ToolCatalog tool_catalog;
   // Every gateway request but deletes goes through this client and its connection pool.
-  const std::shared_ptr<http::Client> http_client;
+  const std::shared_ptr<gateway::Client> http_client;
 
   ToolServer(std::string gateway_url, std::optional<std::string> api_key, ToolCatalog catalog,
-             std::shared_ptr<http::Client> http_client);
+             std::shared_ptr<gateway::Client> http_client);
 
  private:
   mcp::Outcome handle_initialize(const json::Value& params, const mcp::RequestContext& context) const;

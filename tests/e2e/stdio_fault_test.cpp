@@ -2,9 +2,9 @@
 // that dies or dawdles with many calls in flight, huge and malformed answers, and a client
 // that stops reading.
 
-#include "e2e/stdio_fault_client.h"
-#include "lib/gateway_messages.h"
-#include "lib/render_recall.h"
+#include "support/stdio_fault_client.h"
+#include "render/gateway_messages.h"
+#include "render/render_recall.h"
 #include "support/fake_gateway.h"
 
 #include <fmt/format.h>

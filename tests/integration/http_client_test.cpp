@@ -1,5 +1,5 @@
-#include "http/client.h"
-#include "http/url_encoding.h"
+#include "gateway/client.h"
+#include "gateway/url_encoding.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
 
@@ -23,7 +23,7 @@ namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 
-namespace quillbox::http {
+namespace quillbox::gateway {
 namespace {
 
 using testing::Answer;
@@ -320,4 +320,4 @@ TEST(HttpClient, DestroyingTheRuntimeMidRequestReleasesTheConnection) {
 }
 
 }  // namespace
-}  // namespace quillbox::http
+}  // namespace quillbox::gateway

@@ -2,7 +2,7 @@
 // and the event streams that carry their answers.
 
 #include "json/json_read.h"
-#include "mcp/service.h"
+#include "mcp/protocol/service.h"
 #include "support/http_test_server.h"
 
 #include <boost/asio/steady_timer.hpp>

@@ -2,7 +2,7 @@
 // io_context of the test's own, driven over loopback by a plain HTTP client. Statuses, texts,
 // headers and paths of single requests.
 
-#include "mcp/http_session_factory.h"
+#include "mcp/http/session_factory.h"
 #include "support/http_test_server.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "lib/gateway_messages.h"
-#include "lib/gateway_reply.h"
-#include "lib/send_with_retry.h"
+#include "render/gateway_messages.h"
+#include "server/gateway_reply.h"
+#include "server/send_with_retry.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
 
@@ -34,27 +34,27 @@ struct Outcome {
   std::chrono::steady_clock::duration took{};
 };
 
-asio::awaitable<Outcome> call_on(std::shared_ptr<http::Client> client, std::string gateway_url,
+asio::awaitable<Outcome> call_on(std::shared_ptr<gateway::Client> client, std::string gateway_url,
                                  std::optional<std::string> api_key = std::nullopt) {
   Outcome outcome;
   const auto start = std::chrono::steady_clock::now();
   auto sent = co_await send_with_retry(gateway_url, [&] {
     ++outcome.builds;
-    auto request = http::start_request(client, http::Method::post,
-                                       http::request_address(gateway_url, "/api/v1/recall"));
-    return http::apply_api_key(std::move(request), api_key);
+    auto request = gateway::start_request(client, gateway::Method::post,
+                                       gateway::request_address(gateway_url, "/api/v1/recall"));
+    return gateway::apply_api_key(std::move(request), api_key);
   });
   if (auto* text = std::get_if<std::string>(&sent)) {
     outcome.text = *text;
   } else {
-    outcome.reply = co_await read_reply(std::get<http::Response>(std::move(sent)));
+    outcome.reply = co_await read_reply(std::get<gateway::Response>(std::move(sent)));
   }
   outcome.took = std::chrono::steady_clock::now() - start;
   co_return outcome;
 }
 
-std::shared_ptr<http::Client> make_client(const asio::any_io_executor& executor) {
-  return std::get<std::shared_ptr<http::Client>>(http::Client::create(executor));
+std::shared_ptr<gateway::Client> make_client(const asio::any_io_executor& executor) {
+  return std::get<std::shared_ptr<gateway::Client>>(gateway::Client::create(executor));
 }
 
 Outcome call(const std::string& gateway_url,
@@ -83,14 +83,14 @@ void expect_no_pause(const Outcome& outcome) {
 }
 
 TEST(SendWithRetry, RetriesOnlyConnectFailuresAndTimeouts) {
-  using Kind = http::SendErrorKind;
+  using Kind = gateway::SendErrorKind;
   const std::pair<Kind, bool> cases[] = {{Kind::connect, true},
                                          {Kind::timeout, true},
                                          {Kind::builder, false},
                                          {Kind::request, false},
                                          {Kind::redirect, false}};
   for (const auto& [kind, retried] : cases) {
-    EXPECT_EQ(is_retryable_send_error(http::SendError{kind, "http://gw/x"}), retried);
+    EXPECT_EQ(is_retryable_send_error(gateway::SendError{kind, "http://gw/x"}), retried);
   }
 }
 

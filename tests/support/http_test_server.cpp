@@ -1,9 +1,9 @@
 #include "support/http_test_server.h"
 
-#include "main/http_listener.h"
-#include "main/http_server.h"
+#include "http_server/listener.h"
+#include "http_server/server.h"
 #include "main/session_server_factory.h"
-#include "mcp/http_service.h"
+#include "mcp/http/service.h"
 #include "support/fake_gateway.h"
 
 #include <boost/asio/co_spawn.hpp>

@@ -7,7 +7,7 @@
 //   HttpTestClient client(server.port());
 //   const auto id = open_session(client);
 
-#include "mcp/http_session_factory.h"
+#include "mcp/http/session_factory.h"
 #include "support/http_test_client.h"
 
 #include <boost/asio/any_io_executor.hpp>

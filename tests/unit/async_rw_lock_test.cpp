@@ -1,4 +1,4 @@
-#include "mcp/async_rw_lock.h"
+#include "mcp/http/async_rw_lock.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

@@ -1,4 +1,4 @@
-#include "lib/checks.h"
+#include "server/checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mcp/client_message.h"
+#include "mcp/protocol/client_message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/gateway_messages.h"
+#include "render/gateway_messages.h"
 
 #include <gtest/gtest.h>
 

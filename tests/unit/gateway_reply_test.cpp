@@ -1,4 +1,4 @@
-#include "lib/gateway_reply.h"
+#include "server/gateway_reply.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main/http_listener.h"
+#include "http_server/listener.h"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mcp/http_origin.h"
+#include "mcp/http/origin.h"
 
 #include <gtest/gtest.h>
 

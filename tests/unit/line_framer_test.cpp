@@ -1,4 +1,4 @@
-#include "mcp/line_framer.h"
+#include "mcp/stdio/line_framer.h"
 
 #include <gtest/gtest.h>
 

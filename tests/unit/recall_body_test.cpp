@@ -1,4 +1,4 @@
-#include "lib/recall_body.h"
+#include "server/recall_body.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/render_entry_points.h"
+#include "render/render_entry_points.h"
 
 #include "json/json_read.h"
 

@@ -1,4 +1,4 @@
-#include "lib/render_graph.h"
+#include "render/render_graph.h"
 
 #include <gtest/gtest.h>
 

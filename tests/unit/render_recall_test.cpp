@@ -1,4 +1,4 @@
-#include "lib/render_recall.h"
+#include "render/render_recall.h"
 
 #include "json/json_read.h"
 

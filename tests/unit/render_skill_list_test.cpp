@@ -1,4 +1,4 @@
-#include "lib/render_skill_list.h"
+#include "render/render_skill_list.h"
 
 #include "json/json_read.h"
 

@@ -1,4 +1,4 @@
-#include "lib/render_status.h"
+#include "render/render_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "http/client.h"
-#include "http/request.h"
+#include "gateway/client.h"
+#include "gateway/request.h"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace quillbox::http {
+namespace quillbox::gateway {
 namespace {
 
 class RequestBuilding : public ::testing::Test {
@@ -151,4 +151,4 @@ TEST_F(RequestBuilding, DeleteGoesOnAClientOfItsOwnWithTheBearerHeader) {
 }
 
 }  // namespace
-}  // namespace quillbox::http
+}  // namespace quillbox::gateway

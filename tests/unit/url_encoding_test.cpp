@@ -1,10 +1,10 @@
-#include "http/url_encoding.h"
+#include "gateway/url_encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quillbox::http {
+namespace quillbox::gateway {
 namespace {
 
 struct EncodingCase {
@@ -33,4 +33,4 @@ TEST(UrlEncoding, KeepsOnlyItsOwnSetAndWritesUpperCaseHex) {
 }
 
 }  // namespace
-}  // namespace quillbox::http
+}  // namespace quillbox::gateway

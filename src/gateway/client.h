@@ -1,0 +1,66 @@
+#pragma once
+// The gateway HTTP client: libcurl's multi interface driven by the Asio runtime. A request
+// in flight holds no thread, thousands may run at once on one client, and pooled keep-alive
+// connections are reused between requests of the same client. Settings of every client:
+// HTTP/1.1, at most 10 redirects followed, "accept: */*" unless the request names an accept
+// header, TCP keep-alive with 15 seconds before the first probe and between probes, idle
+// connections reused for 90 seconds with no limit on their number, TLS verified against the
+// system's certificate authorities, proxies from the usual environment variables, and no
+// connect or read timeout.
+
+#include "gateway/request.h"
+#include "gateway/response.h"
+#include "gateway/send_error.h"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace quillbox::gateway {
+
+namespace detail {
+class ClientCore;
+}
+
+struct ClientOptions {
+  // Limit on the whole exchange, from connecting to the last byte of the body.
+  std::optional<std::chrono::milliseconds> total_timeout;
+  // Whether a connection goes back to the pool after its exchange.
+  bool reuse_connections = true;
+};
+
+// The client of a single DELETE attempt: a 10-second total timeout and a connection of its own.
+ClientOptions delete_client_options();
+
+class Client {
+ public:
+  // The client, or the description of why it could not be set up.
+  static std::variant<std::shared_ptr<Client>, std::string>
+  create(const boost::asio::any_io_executor& executor, ClientOptions options = {});
+
+  // The executor given to `create`; the client runs its exchanges on a strand of it.
+  const boost::asio::any_io_executor& executor() const;
+
+  // For the http module itself: `create` makes the engine, `send` uses it.
+  explicit Client(std::shared_ptr<detail::ClientCore> core);
+  const std::shared_ptr<detail::ClientCore>& core() const { return core_; }
+
+ private:
+  std::shared_ptr<detail::ClientCore> core_;
+};
+
+using SendResult = std::variant<Response, SendError>;
+
+// Sends the request on its client and completes once the final response's status line and
+// headers have arrived (redirects followed), or with the send's failure. A request that
+// failed while being built fails here at once. Throws boost::system::system_error
+// (operation_aborted) when the awaiting coroutine is cancelled; the exchange is then
+// abandoned and its connection closed.
+boost::asio::awaitable<SendResult> send(Request request);
+
+}  // namespace quillbox::gateway

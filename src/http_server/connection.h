@@ -1,0 +1,17 @@
+#pragma once
+// One HTTP/1.1 connection: requests are read one after another, routed, and answered in
+// order, until the client closes the connection or an answer says it is the last.
+
+#include "mcp/http/service.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <memory>
+
+namespace quillbox {
+
+boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
+                                              std::shared_ptr<mcp::StreamableHttpService> service);
+
+}  // namespace quillbox

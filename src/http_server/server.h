@@ -1,0 +1,17 @@
+#pragma once
+// The HTTP server's serve loop: connections are accepted one after another and each is
+// served in a task of its own, until the process ends.
+
+#include "mcp/http/service.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <memory>
+
+namespace quillbox {
+
+boost::asio::awaitable<void> run_http_server(boost::asio::ip::tcp::acceptor acceptor,
+                                             std::shared_ptr<mcp::StreamableHttpService> service);
+
+}  // namespace quillbox

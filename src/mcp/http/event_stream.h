@@ -1,0 +1,53 @@
+#pragma once
+// The body of one server-sent event stream, produced piece by piece: every frame from the
+// session as one event, and a comment at each keep-alive interval so that idle connections
+// stay open. The stream ends when its session closes it, or after the first frame when it
+// carries the answer to one request.
+
+#include "mcp/http/session_transport.h"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillbox::mcp {
+
+inline constexpr std::string_view keep_alive_comment = ":\n\n";
+
+// One event whose data is the frame, which holds no line feed.
+std::string format_event(std::string_view frame);
+
+class EventStream {
+ public:
+  enum class Ends { after_first_frame, when_closed };
+
+  EventStream(boost::asio::any_io_executor executor, std::shared_ptr<HttpSessionTransport> session,
+              std::shared_ptr<FrameChannel> frames, Ends ends,
+              std::chrono::steady_clock::duration keep_alive);
+  ~EventStream();
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
+
+  // The next piece of the body, or nullopt once the stream has ended.
+  boost::asio::awaitable<std::optional<std::string>> next();
+
+  // True once the last piece has been given: the body's end can then go out with it.
+  bool ended() const { return ended_; }
+
+ private:
+  std::shared_ptr<HttpSessionTransport> session_;
+  std::shared_ptr<FrameChannel> frames_;
+  Ends ends_;
+  bool ended_ = false;
+  std::chrono::steady_clock::duration keep_alive_;
+  std::chrono::steady_clock::time_point next_comment_;
+  boost::asio::steady_timer timer_;
+};
+
+}  // namespace quillbox::mcp

@@ -1,0 +1,220 @@
+#include "mcp/http/service.h"
+
+#include "log/log.h"
+#include "mcp/http/headers.h"
+#include "mcp/http/origin.h"
+#include "mcp/http/session_id.h"
+#include "mcp/protocol/log_targets.h"
+#include "mcp/protocol/session.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+namespace quillbox::mcp {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+
+constexpr std::string_view session_id_header = "Mcp-Session-Id";
+constexpr std::string_view last_event_id_header = "Last-Event-Id";
+
+constexpr std::string_view origin_refused = "Forbidden: Origin not allowed";
+constexpr std::string_view post_not_acceptable =
+    "Not Acceptable: Client must accept both application/json and text/event-stream";
+constexpr std::string_view get_not_acceptable =
+    "Not Acceptable: Client must accept text/event-stream";
+constexpr std::string_view not_json =
+    "Unsupported Media Type: Content-Type must be application/json";
+constexpr std::string_view body_unreadable = "Failed to read request body: {}";
+constexpr std::string_view undecodable = "fail to deserialize request body {}";
+constexpr std::string_view unexpected_message = "Unexpected message, expect {}";
+constexpr std::string_view session_id_required = "Unauthorized: Session ID is required";
+constexpr std::string_view session_not_found = "Not Found: Session not found";
+constexpr std::string_view method_not_allowed = "Method Not Allowed";
+constexpr std::string_view allowed_methods = "GET, POST, DELETE";
+constexpr std::string_view internal_failure = "Encounter an error when {}: {}";
+constexpr std::string_view internal_failure_log = "Internal server error when {}: {}";
+constexpr std::string_view session_failed_log = "Failed to create service: {}";
+
+HttpResponse text_answer(http::status status, std::string_view text) {
+  HttpResponse response{status, 11};
+  response.body() = text;
+  return response;
+}
+
+HttpResponse internal_error(std::string_view step, std::string_view error) {
+  log::write(log::Level::error, transport_target, fmt::format(internal_failure_log, step, error));
+  return text_answer(http::status::internal_server_error,
+                     fmt::format(internal_failure, step, error));
+}
+
+StreamAnswer stream_answer(std::unique_ptr<EventStream> events,
+                           const std::optional<std::string>& session_id) {
+  StreamAnswer answer{{http::status::ok, 11}, std::move(events)};
+  answer.head.set(http::field::content_type, "text/event-stream");
+  answer.head.set(http::field::cache_control, "no-cache");
+  if (session_id) answer.head.set(session_id_header, *session_id);
+  return answer;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The decoder's reason for a message that must not reach a session.
+std::optional<std::string> decode_fault(const ClientMessage& message) {
+  if (std::holds_alternative<Dropped>(message)) return "a notification that MCP does not define";
+  const auto* error = std::get_if<DecodeError>(&message);
+  if (!error) return std::nullopt;
+  if (error->code == method_not_found) return fmt::format("unknown method {}", error->message);
+  return error->message;
+}
+
+asio::awaitable<void> run_session(std::shared_ptr<HttpSessionStore> store, std::string id,
+                                  std::shared_ptr<Service> service,
+                                  std::shared_ptr<HttpSessionTransport> transport) {
+  if (auto failure = co_await serve_session(std::move(service), transport)) {
+    log::write(log::Level::error, transport_target, fmt::format(session_failed_log, *failure));
+  }
+  transport->close();
+  co_await store->remove(id);
+}
+
+}  // namespace
+
+StreamableHttpService::StreamableHttpService(asio::any_io_executor executor, SessionFactory factory,
+                                             std::chrono::steady_clock::duration keep_alive)
+    : executor_(std::move(executor)), factory_(std::move(factory)), keep_alive_(keep_alive) {}
+
+asio::awaitable<HttpAnswer> StreamableHttpService::handle(const HttpRequest& request,
+                                                          std::optional<std::string> body_failure) {
+  if (const auto origin = header_text(request, "Origin"); origin && !is_loopback_origin(*origin)) {
+    co_return text_answer(http::status::forbidden, origin_refused);
+  }
+  switch (request.method()) {
+  case http::verb::post:
+    co_return co_await handle_post(request, body_failure);
+  case http::verb::get:
+    co_return co_await handle_get(request);
+  case http::verb::delete_:
+    co_return co_await handle_delete(request);
+  default: {
+    auto answer = text_answer(http::status::method_not_allowed, method_not_allowed);
+    answer.set(http::field::allow, allowed_methods);
+    co_return answer;
+  }
+  }
+}
+
+asio::awaitable<HttpAnswer>
+StreamableHttpService::handle_post(const HttpRequest& request,
+                                   const std::optional<std::string>& body_failure) {
+  const auto accept = header_text(request, "Accept");
+  if (!accept || !contains(*accept, "application/json") ||
+      !contains(*accept, "text/event-stream")) {
+    co_return text_answer(http::status::not_acceptable, post_not_acceptable);
+  }
+  const auto type = header_text(request, "Content-Type");
+  if (!type || !type->starts_with("application/json")) {
+    co_return text_answer(http::status::unsupported_media_type, not_json);
+  }
+  if (body_failure) {
+    co_return text_answer(http::status::internal_server_error,
+                          fmt::format(body_unreadable, *body_failure));
+  }
+  const auto message = decode_client_message(request.body());
+  if (auto fault = decode_fault(message)) {
+    co_return text_answer(http::status::unsupported_media_type, fmt::format(undecodable, *fault));
+  }
+  if (const auto id = header_text(request, session_id_header)) {
+    co_return co_await post_to_session(std::string(*id), request.body(), message);
+  }
+  const auto* initialize = std::get_if<ClientRequest>(&message);
+  if (!initialize || initialize->method != "initialize") {
+    co_return text_answer(http::status::unprocessable_entity,
+                          fmt::format(unexpected_message, "initialize request"));
+  }
+  co_return co_await start_session(request.body(), *initialize);
+}
+
+asio::awaitable<HttpAnswer> StreamableHttpService::start_session(const std::string& body,
+                                                                 const ClientRequest& initialize) {
+  auto made = factory_();
+  if (std::holds_alternative<std::string>(made)) co_return NoAnswer{};
+  auto service = std::get<std::shared_ptr<Service>>(std::move(made));
+  auto session = std::make_shared<HttpSessionTransport>(executor_, session_queue_capacity);
+  auto id = new_session_id();
+  if (!co_await store_->insert(id, session)) {
+    co_return internal_error("create new session", fmt::format("session id {} is in use", id));
+  }
+  asio::co_spawn(executor_, run_session(store_, id, std::move(service), session), asio::detached);
+  co_return co_await open_answer(std::move(session), initialize.id, body, std::move(id));
+}
+
+asio::awaitable<HttpAnswer> StreamableHttpService::post_to_session(const std::string& id,
+                                                                   const std::string& body,
+                                                                   const ClientMessage& message) {
+  auto session = co_await store_->find(id);
+  if (!session) co_return text_answer(http::status::not_found, session_not_found);
+  if (const auto* request = std::get_if<ClientRequest>(&message)) {
+    co_return co_await open_answer(std::move(session), request->id, body, std::nullopt);
+  }
+  if (auto failure = co_await session->deliver(body)) {
+    co_return internal_error("accept message", *failure);
+  }
+  co_return text_answer(http::status::accepted, "");
+}
+
+asio::awaitable<HttpAnswer>
+StreamableHttpService::open_answer(std::shared_ptr<HttpSessionTransport> session,
+                                   const RequestId& request_id, const std::string& body,
+                                   std::optional<std::string> session_id) {
+  auto opened = session->open_answer_stream(request_id);
+  if (auto* failure = std::get_if<std::string>(&opened)) {
+    co_return internal_error("create stream", *failure);
+  }
+  auto events =
+      std::make_unique<EventStream>(co_await asio::this_coro::executor, session,
+                                    std::get<std::shared_ptr<FrameChannel>>(std::move(opened)),
+                                    EventStream::Ends::after_first_frame, keep_alive_);
+  if (auto failure = co_await session->deliver(body)) {
+    co_return internal_error("create stream", *failure);
+  }
+  co_return stream_answer(std::move(events), session_id);
+}
+
+asio::awaitable<HttpAnswer> StreamableHttpService::handle_get(const HttpRequest& request) {
+  const auto accept = header_text(request, "Accept");
+  if (!accept || !contains(*accept, "text/event-stream")) {
+    co_return text_answer(http::status::not_acceptable, get_not_acceptable);
+  }
+  const auto id = header_text(request, session_id_header);
+  if (!id) co_return text_answer(http::status::unauthorized, session_id_required);
+  auto session = co_await store_->find(std::string(*id));
+  if (!session) co_return text_answer(http::status::not_found, session_not_found);
+  // Nothing this server sends is kept for replay, so a resumed stream is a fresh one.
+  const bool resumed = header_text(request, last_event_id_header).has_value();
+  auto opened = session->open_standalone_stream();
+  if (auto* failure = std::get_if<std::string>(&opened)) {
+    co_return internal_error(resumed ? "resume session" : "create standalone stream", *failure);
+  }
+  co_return stream_answer(
+      std::make_unique<EventStream>(co_await asio::this_coro::executor, std::move(session),
+                                    std::get<std::shared_ptr<FrameChannel>>(std::move(opened)),
+                                    EventStream::Ends::when_closed, keep_alive_),
+      std::nullopt);
+}
+
+asio::awaitable<HttpAnswer> StreamableHttpService::handle_delete(const HttpRequest& request) {
+  const auto id = header_text(request, session_id_header);
+  if (!id) co_return text_answer(http::status::unauthorized, session_id_required);
+  auto session = co_await store_->remove(std::string(*id));
+  if (!session) co_return text_answer(http::status::not_found, session_not_found);
+  session->close();
+  co_return text_answer(http::status::accepted, "");
+}
+
+}  // namespace quillbox::mcp

@@ -1,0 +1,104 @@
+#include "mcp/http/session_transport.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+namespace quillbox::mcp {
+namespace {
+
+namespace asio = boost::asio;
+
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+constexpr std::string_view session_closed = "the session has ended";
+const std::string standalone_key;
+
+}  // namespace
+
+HttpSessionTransport::HttpSessionTransport(asio::any_io_executor executor,
+                                           std::size_t queue_capacity)
+    : executor_(executor), queue_capacity_(queue_capacity), inbound_(executor, queue_capacity) {}
+
+// A message that fits in the queue is handed over at once; a coroutine suspends only to wait
+// for room, since every suspension is a round trip through the runtime's shared queue.
+asio::awaitable<std::optional<std::string>> HttpSessionTransport::deliver(std::string message) {
+  if (inbound_.try_send(boost::system::error_code{}, std::move(message))) co_return std::nullopt;
+  auto [error] =
+      co_await inbound_.async_send(boost::system::error_code{}, std::move(message), as_result);
+  if (error) co_return std::string(session_closed);
+  co_return std::nullopt;
+}
+
+std::variant<std::shared_ptr<FrameChannel>, std::string>
+HttpSessionTransport::open_stream(std::string key) {
+  std::lock_guard guard(mutex_);
+  if (closed_) return std::string(session_closed);
+  auto stream = std::make_shared<FrameChannel>(executor_, queue_capacity_);
+  streams_.emplace(std::move(key), stream);
+  return stream;
+}
+
+std::variant<std::shared_ptr<FrameChannel>, std::string>
+HttpSessionTransport::open_answer_stream(const RequestId& id) {
+  return open_stream(write_json(id));
+}
+
+std::variant<std::shared_ptr<FrameChannel>, std::string>
+HttpSessionTransport::open_standalone_stream() {
+  return open_stream(standalone_key);
+}
+
+void HttpSessionTransport::release_stream(const std::shared_ptr<FrameChannel>& stream) {
+  std::lock_guard guard(mutex_);
+  for (auto it = streams_.begin(); it != streams_.end(); ++it) {
+    if (it->second == stream) {
+      streams_.erase(it);
+      return;
+    }
+  }
+}
+
+asio::awaitable<std::optional<std::string>> HttpSessionTransport::receive() {
+  std::optional<std::string> waiting;
+  inbound_.try_receive([&waiting](boost::system::error_code error, std::string message) {
+    if (!error) waiting = std::move(message);
+  });
+  if (waiting) co_return waiting;
+  auto [error, message] = co_await inbound_.async_receive(as_result);
+  if (error) co_return std::nullopt;
+  co_return std::move(message);
+}
+
+asio::awaitable<std::optional<std::string>> HttpSessionTransport::send(RequestId id,
+                                                                       std::string frame) {
+  const auto key = write_json(id);
+  std::shared_ptr<FrameChannel> stream;
+  {
+    std::lock_guard guard(mutex_);
+    const auto found = streams_.find(key);
+    if (found == streams_.end()) {
+      co_return fmt::format("no stream is open for the answer to request {}", key);
+    }
+    stream = found->second;
+    streams_.erase(found);  // a request has one answer
+  }
+  if (stream->try_send(boost::system::error_code{}, std::move(frame))) co_return std::nullopt;
+  auto [error] =
+      co_await stream->async_send(boost::system::error_code{}, std::move(frame), as_result);
+  if (error) co_return fmt::format("the stream for the answer to request {} has closed", key);
+  co_return std::nullopt;
+}
+
+void HttpSessionTransport::close() {
+  inbound_.close();
+  std::multimap<std::string, std::shared_ptr<FrameChannel>> open;
+  {
+    std::lock_guard guard(mutex_);
+    closed_ = true;
+    open.swap(streams_);
+  }
+  for (auto& [key, stream] : open)
+    stream->close();
+}
+
+}  // namespace quillbox::mcp

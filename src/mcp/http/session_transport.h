@@ -1,0 +1,59 @@
+#pragma once
+// One session's transport over streamable HTTP. POST requests hand messages in through a
+// bounded queue; each answer the session sends goes to the event stream that waits for the
+// request it answers. Closing it ends the session's input and every stream still open.
+
+#include "mcp/protocol/transport.h"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace quillbox::mcp {
+
+using FrameChannel =
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, std::string)>;
+
+class HttpSessionTransport final : public Transport {
+ public:
+  HttpSessionTransport(boost::asio::any_io_executor executor, std::size_t queue_capacity);
+
+  // Hands one message to the session, waiting while its queue is full. Gives an error text
+  // when the session has ended.
+  boost::asio::awaitable<std::optional<std::string>> deliver(std::string message);
+
+  // Opens the stream that receives the answer to request `id`. Open it before the request is
+  // delivered, so that the answer cannot arrive first. Gives an error text once closed.
+  std::variant<std::shared_ptr<FrameChannel>, std::string> open_answer_stream(const RequestId& id);
+
+  // Opens a stream for messages that answer no request of the client's.
+  std::variant<std::shared_ptr<FrameChannel>, std::string> open_standalone_stream();
+
+  // Forgets a stream whose HTTP answer has ended.
+  void release_stream(const std::shared_ptr<FrameChannel>& stream);
+
+  boost::asio::awaitable<std::optional<std::string>> receive() override;
+  boost::asio::awaitable<std::optional<std::string>> send(RequestId id, std::string frame) override;
+  void close() override;
+
+ private:
+  std::variant<std::shared_ptr<FrameChannel>, std::string> open_stream(std::string key);
+
+  boost::asio::any_io_executor executor_;
+  std::size_t queue_capacity_;
+  FrameChannel inbound_;
+  std::mutex mutex_;
+  bool closed_ = false;
+  // Open streams by the compact JSON of the request id they wait for; standalone streams
+  // under the empty key, which no id has. Streams of one id are answered oldest first.
+  std::multimap<std::string, std::shared_ptr<FrameChannel>> streams_;
+};
+
+}  // namespace quillbox::mcp

@@ -1,0 +1,100 @@
+#include "mcp/protocol/client_message.h"
+
+#include "json/json_read.h"
+#include "mcp/protocol/method_names.h"
+#include "mcp/protocol/params_shape.h"
+
+#include <fmt/format.h>
+
+namespace quillbox::mcp {
+namespace {
+
+bool is_usable_id(const json::Value& id) {
+  return id.is_string() || id.is_number_integer();
+}
+
+DecodeError invalid(std::string message, RequestId id = nullptr) {
+  return DecodeError{invalid_request, "Invalid request: " + std::move(message), std::move(id)};
+}
+
+ClientMessage decode_request(const json::Value& message, std::string method) {
+  const auto& id = message.at("id");
+  if (!is_usable_id(id)) return invalid("\"id\" must be a string or an integer");
+  if (!is_client_request_method(method)) {
+    return DecodeError{method_not_found, method, id};
+  }
+  const auto& params = json::member(message, "params");
+  if (auto fault = request_params_fault(method, params)) {
+    return DecodeError{invalid_params, fmt::format("Invalid params for {}: {}", method, *fault),
+                       id};
+  }
+  return ClientRequest{id, std::move(method), params};
+}
+
+// A message of a method MCP does not define, sent without an id or named as a notification,
+// is the client's own business: it is dropped whatever else it holds or lacks.
+bool is_dropped(bool has_id, std::string_view method) {
+  return !is_mcp_method(method) && (!has_id || method.starts_with("notifications/"));
+}
+
+ClientMessage decode_notification(const json::Value& message, std::string method) {
+  if (!is_client_notification_method(method)) {
+    return invalid(fmt::format("{} is not a client notification", method));
+  }
+  const auto& params = json::member(message, "params");
+  if (auto fault = notification_params_fault(method, params)) {
+    return invalid(fmt::format("params of {}: {}", method, *fault));
+  }
+  return ClientNotification{std::move(method), params};
+}
+
+ClientMessage decode_object(const json::Value& message) {
+  const bool has_id = message.contains("id");
+  const auto& method = json::member(message, "method");
+  const RequestId usable_id = has_id && is_usable_id(message.at("id")) ? message.at("id")
+                                                                        : RequestId(nullptr);
+  if (method.is_string() && is_dropped(has_id, method.get_ref<const std::string&>())) {
+    return Dropped{};
+  }
+  if (json::text_or(json::member(message, "jsonrpc"), "") != "2.0") {
+    return invalid("\"jsonrpc\" must be \"2.0\"", usable_id);
+  }
+  if (method.is_string()) {
+    auto name = method.get<std::string>();
+    if (!has_id) return decode_notification(message, std::move(name));
+    return decode_request(message, std::move(name));
+  }
+  if (!method.is_null()) return invalid("\"method\" must be a string", usable_id);
+  if (has_id && (message.contains("result") || message.contains("error"))) return ClientReply{};
+  return invalid("neither a request, a notification nor a response", usable_id);
+}
+
+}  // namespace
+
+ClientMessage decode_client_message(std::string_view line) {
+  const auto value = json::parse(line);
+  if (!value) return DecodeError{parse_error, "Parse error: the line is not JSON", nullptr};
+  if (!value->is_object()) return invalid("a message must be a JSON object");
+  return decode_object(*value);
+}
+
+std::string describe(const ClientMessage& message) {
+  return std::visit(
+      [](const auto& m) -> std::string {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, ClientRequest>) {
+          return write_json(nlohmann::json{{"id", m.id}, {"method", m.method}, {"params", m.params}});
+        } else if constexpr (std::is_same_v<T, ClientNotification>) {
+          return write_json(nlohmann::json{{"method", m.method}, {"params", m.params}});
+        } else if constexpr (std::is_same_v<T, ClientReply>) {
+          return "a response";
+        } else if constexpr (std::is_same_v<T, Dropped>) {
+          return "a message of no known kind";
+        } else {
+          return m.message;
+        }
+      },
+      message);
+}
+
+}  // namespace quillbox::mcp

@@ -1,0 +1,43 @@
+#include "mcp/protocol/jsonrpc.h"
+
+namespace quillbox::mcp {
+
+std::string write_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string write_json(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string error_object(const ErrorData& error) {
+  nlohmann::ordered_json object;
+  object["code"] = error.code;
+  object["message"] = error.message;
+  return write_json(object);
+}
+
+std::string response_frame(const RequestId& id, const ResultJson& result) {
+  std::string frame = R"({"jsonrpc":"2.0","id":)";
+  frame += write_json(id);
+  frame += R"(,"result":)";
+  frame += result.text;
+  frame += '}';
+  return frame;
+}
+
+std::string error_frame(const RequestId& id, const ErrorData& error) {
+  std::string frame = R"({"jsonrpc":"2.0","id":)";
+  frame += write_json(id);
+  frame += R"(,"error":)";
+  frame += error_object(error);
+  frame += '}';
+  return frame;
+}
+
+std::string outcome_frame(const RequestId& id, const Outcome& outcome) {
+  if (const auto* result = std::get_if<ResultJson>(&outcome)) return response_frame(id, *result);
+  return error_frame(id, std::get<ErrorData>(outcome));
+}
+
+}  // namespace quillbox::mcp

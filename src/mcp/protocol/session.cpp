@@ -1,0 +1,150 @@
+#include "mcp/protocol/session.h"
+
+#include "json/json_read.h"
+#include "log/log.h"
+#include "mcp/protocol/log_targets.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+namespace quillbox::mcp {
+namespace {
+
+namespace asio = boost::asio;
+
+struct Session {
+  std::shared_ptr<Service> service;
+  std::shared_ptr<Transport> transport;
+  std::shared_ptr<PeerInfo> peer = std::make_shared<PeerInfo>();
+};
+
+void log_answer(const RequestId& id, const Outcome& outcome) {
+  if (const auto* error = std::get_if<ErrorData>(&outcome)) {
+    log::write(log::Level::warn, service_target, "response error",
+               {{"id", write_json(id)}, {"error", error_object(*error)}});
+  } else if (log::enabled(log::Level::debug, service_target)) {
+    log::write(log::Level::debug, service_target, "response message", {{"id", write_json(id)}});
+  }
+}
+
+asio::awaitable<void> send_frame(Transport& transport, RequestId id, std::string frame) {
+  if (auto failure = co_await transport.send(std::move(id), std::move(frame))) {
+    log::write(log::Level::warn, service_target, "Error sending response", {{"error", *failure}});
+  }
+}
+
+asio::awaitable<void> run_request(std::shared_ptr<Session> session, ClientRequest request) {
+  RequestId id = request.id;
+  const Outcome outcome =
+      co_await session->service->handle_request(std::move(request), {id, session->peer});
+  log_answer(id, outcome);
+  co_await send_frame(*session->transport, id, outcome_frame(id, outcome));
+}
+
+// The initialize answer with the version settled against what the client asked for: the
+// client's own when it sorts before ours, byte by byte.
+Outcome settle_initialize(Outcome outcome, const json::Value& params) {
+  auto* result = std::get_if<ResultJson>(&outcome);
+  if (!result) return outcome;
+  auto record = nlohmann::ordered_json::parse(result->text, nullptr, false);
+  if (!record.is_object() || !record.contains("protocolVersion")) return outcome;
+  const auto requested = json::text_or(json::member(params, "protocolVersion"), "");
+  const auto offered = record["protocolVersion"].get<std::string>();
+  if (requested < offered) record["protocolVersion"] = requested;
+  return ResultJson{write_json(record)};
+}
+
+void log_client_initialized() {
+  log::write(log::Level::info, service_target, "client initialized");
+}
+
+asio::awaitable<std::optional<std::string>> handshake(Session& session) {
+  auto first = co_await session.transport->receive();
+  if (!first) co_return "connection closed: initialized request";
+  auto message = decode_client_message(*first);
+  if (std::holds_alternative<DecodeError>(message)) co_return "connection closed: initialized request";
+  auto* request = std::get_if<ClientRequest>(&message);
+  if (!request || request->method != "initialize") {
+    co_return fmt::format("expect initialized request, but received: {}", describe(message));
+  }
+  const RequestId id = request->id;
+  const json::Value params = request->params;
+  auto outcome = co_await session.service->handle_request(std::move(*request), {id, session.peer});
+  outcome = settle_initialize(std::move(outcome), params);
+  log_answer(id, outcome);
+  if (auto failure = co_await session.transport->send(id, outcome_frame(id, outcome))) {
+    co_return fmt::format("Send message error {}, when {}", *failure, "sending initialize response");
+  }
+
+  auto second = co_await session.transport->receive();
+  if (!second) co_return "connection closed: initialize notification";
+  auto next = decode_client_message(*second);
+  if (std::holds_alternative<DecodeError>(next)) co_return "connection closed: initialize notification";
+  auto* notification = std::get_if<ClientNotification>(&next);
+  if (!notification || notification->method != "notifications/initialized") {
+    co_return fmt::format("expect initialized notification, but received: {}", describe(next));
+  }
+  log_client_initialized();
+  session.service->handle_notification(*notification);
+  co_return std::nullopt;
+}
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// Answers a line that does not decode and keeps the session going: one bad line must not
+// cost the client every answer still in flight.
+asio::awaitable<void> answer_decode_error(Session& session, const DecodeError& error) {
+  const auto reason = error.code == method_not_found
+                          ? fmt::format("unknown method {}", error.message)
+                          : error.message;
+  log::write(log::Level::error, service_target, fmt::format("Error reading from stream: {}", reason));
+  co_await send_frame(*session.transport, error.id,
+                      error_frame(error.id, ErrorData{error.code, error.message}));
+}
+
+asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
+  const auto executor = co_await asio::this_coro::executor;
+  for (;;) {
+    auto line = co_await session->transport->receive();
+    if (!line) {
+      log::write(log::Level::info, service_target, "input stream terminated");
+      break;
+    }
+    if (is_blank(*line)) continue;
+    auto message = decode_client_message(*line);
+    if (auto* request = std::get_if<ClientRequest>(&message)) {
+      asio::co_spawn(executor, run_request(session, std::move(*request)), asio::detached);
+    } else if (auto* notification = std::get_if<ClientNotification>(&message)) {
+      log::write(log::Level::info, service_target, "received notification",
+                 {{"notification", describe(message)}});
+      if (notification->method == "notifications/initialized") log_client_initialized();
+      session->service->handle_notification(*notification);
+    } else if (auto* error = std::get_if<DecodeError>(&message)) {
+      co_await answer_decode_error(*session, *error);
+    }
+  }
+}
+
+}  // namespace
+
+asio::awaitable<std::optional<std::string>> serve_session(std::shared_ptr<Service> service,
+                                                          std::shared_ptr<Transport> transport) {
+  auto session = std::make_shared<Session>(Session{std::move(service), std::move(transport)});
+  if (auto failure = co_await handshake(*session)) {
+    session->transport->close();
+    co_return failure;
+  }
+  const auto peer = session->peer->get();
+  log::write(log::Level::info, service_target, "Service initialized as server",
+             {{"peer_info", peer ? write_json(*peer) : std::string("None")}});
+  co_await session_loop(session);
+  session->transport->close();
+  log::write(log::Level::info, service_target, "serve finished", {{"reason", "Closed"}});
+  co_return std::nullopt;
+}
+
+}  // namespace quillbox::mcp

@@ -1,0 +1,29 @@
+#pragma once
+// A session's byte-stream pair, seen as whole messages.
+
+#include "mcp/protocol/jsonrpc.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <optional>
+#include <string>
+
+namespace quillbox::mcp {
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+
+  // The next message text, or nullopt when the input has ended.
+  virtual boost::asio::awaitable<std::optional<std::string>> receive() = 0;
+
+  // Sends one frame answering the request `id` (null for frames that answer none).
+  // Returns the write error's text when the frame could not be written.
+  virtual boost::asio::awaitable<std::optional<std::string>> send(RequestId id,
+                                                                  std::string frame) = 0;
+
+  // Ends the session's side of the transport; later sends fail.
+  virtual void close() = 0;
+};
+
+}  // namespace quillbox::mcp

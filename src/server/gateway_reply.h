@@ -1,0 +1,26 @@
+#pragma once
+// What a handler holds after the gateway answered: the status and the whole body as text.
+
+#include "gateway/response.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillbox {
+
+struct GatewayReply {
+  std::uint16_t status;
+  std::string body;
+};
+
+// Reads the whole body (no size limit) as UTF-8 text; a body that cannot be read to its end
+// (broken connection, a delete's timeout) becomes "no body", and the status stays as received.
+boost::asio::awaitable<GatewayReply> read_reply(gateway::Response response);
+
+// The bytes as UTF-8, each maximal invalid sequence replaced by U+FFFD. No charset is looked at.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace quillbox
