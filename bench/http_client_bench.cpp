@@ -30,7 +30,8 @@ asio::awaitable<std::int64_t> worker(std::shared_ptr<gateway::Client> client, st
                                      std::int64_t count) {
   std::int64_t answered = 0;
   for (std::int64_t i = 0; i < count; ++i) {
-    auto sent = co_await gateway::send(gateway::start_request(client, gateway::Method::get, address));
+    auto sent =
+        co_await gateway::send(gateway::start_request(client, gateway::Method::get, address));
     auto* response = std::get_if<gateway::Response>(&sent);
     if (!response) continue;
     const auto body = co_await response->read_body();
@@ -39,8 +40,8 @@ asio::awaitable<std::int64_t> worker(std::shared_ptr<gateway::Client> client, st
   co_return answered;
 }
 
-asio::awaitable<std::int64_t> run_batch(std::shared_ptr<gateway::Client> client, std::string address,
-                                        std::int64_t in_flight) {
+asio::awaitable<std::int64_t> run_batch(std::shared_ptr<gateway::Client> client,
+                                        std::string address, std::int64_t in_flight) {
   const auto executor = co_await asio::this_coro::executor;
   using Worker = decltype(asio::co_spawn(executor, worker(client, address, 0), asio::deferred));
   std::vector<Worker> workers;

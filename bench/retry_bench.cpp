@@ -25,7 +25,7 @@ asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<gateway::Client> cli
                                             std::string gateway_url) {
   auto sent = co_await send_with_retry(gateway_url, [&] {
     return gateway::start_request(client, gateway::Method::get,
-                               gateway::request_address(gateway_url, "/health/ready"));
+                                  gateway::request_address(gateway_url, "/health/ready"));
   });
   if (std::holds_alternative<std::string>(sent)) co_return 0;
   co_return (co_await read_reply(std::get<gateway::Response>(std::move(sent)))).status;

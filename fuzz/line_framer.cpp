@@ -14,7 +14,8 @@ std::vector<std::string> frame(std::string_view bytes, std::size_t chunk) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < bytes.size(); at += chunk) {
     framer.feed(bytes.substr(at, chunk));
-    while (auto line = framer.next_line()) lines.push_back(std::move(*line));
+    while (auto line = framer.next_line())
+      lines.push_back(std::move(*line));
   }
   if (auto last = framer.finish()) lines.push_back(std::move(*last));
   return lines;

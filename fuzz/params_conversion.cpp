@@ -8,8 +8,7 @@
 
 namespace {
 
-template <class... P>
-void convert_all(const quillbox::json::Value& arguments) {
+template <class... P> void convert_all(const quillbox::json::Value& arguments) {
   (..., (void)quillbox::parse_params<P>(arguments));
 }
 

@@ -91,8 +91,8 @@ std::optional<Value> parse(std::string_view text) {
     return std::nullopt;
   }
   StrictBuilder builder;
-  const bool ok = Value::sax_parse(text.begin(), text.end(), &builder,
-                                   Value::input_format_t::json, /*strict=*/true,
+  const bool ok = Value::sax_parse(text.begin(), text.end(), &builder, Value::input_format_t::json,
+                                   /*strict=*/true,
                                    /*ignore_comments=*/false);
   if (!ok) return std::nullopt;
   return builder.take();

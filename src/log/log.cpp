@@ -17,18 +17,18 @@ struct Sink {
 };
 
 // Set once and never freed: events may arrive from any thread until the process ends.
-std::atomic<const Sink *> installed_sink{nullptr};
+std::atomic<const Sink*> installed_sink{nullptr};
 
 constexpr std::string_view already_installed =
     "a global default logging sink has already been installed";
 
-} // namespace
+}  // namespace
 
-std::optional<std::string> install(const std::optional<std::string> &filter,
-                                   const std::optional<std::string> &no_color) {
+std::optional<std::string> install(const std::optional<std::string>& filter,
+                                   const std::optional<std::string>& no_color) {
   auto sink = std::make_unique<const Sink>(
       Sink{Filter::from_variable(filter), colour_from_no_color(no_color)});
-  const Sink *expected = nullptr;
+  const Sink* expected = nullptr;
   if (!installed_sink.compare_exchange_strong(expected, sink.get(), std::memory_order_acq_rel)) {
     return std::string(already_installed);
   }
@@ -37,13 +37,13 @@ std::optional<std::string> install(const std::optional<std::string> &filter,
 }
 
 bool enabled(Level level, std::string_view target) {
-  const Sink *sink = installed_sink.load(std::memory_order_acquire);
+  const Sink* sink = installed_sink.load(std::memory_order_acquire);
   return sink != nullptr && sink->filter.passes(level, target);
 }
 
 void write(Level level, std::string_view target, std::string_view message,
            std::initializer_list<Field> fields) {
-  const Sink *sink = installed_sink.load(std::memory_order_acquire);
+  const Sink* sink = installed_sink.load(std::memory_order_acquire);
   if (sink == nullptr || !sink->filter.passes(level, target)) {
     return;
   }
@@ -56,4 +56,4 @@ void write(Level level, std::string_view target, std::string_view message,
   write_to_stderr(line);
 }
 
-} // namespace quillbox::log
+}  // namespace quillbox::log

@@ -21,8 +21,8 @@ struct Field {
 // Installs the sink once. `filter` is the filter variable's value (nullopt when unset or
 // not Unicode), `no_color` that of NO_COLOR. Returns an error text when a sink is already
 // installed.
-std::optional<std::string> install(const std::optional<std::string> &filter,
-                                   const std::optional<std::string> &no_color);
+std::optional<std::string> install(const std::optional<std::string>& filter,
+                                   const std::optional<std::string>& no_color);
 
 // True when an event of `level` for `target` passes the installed filter. Before install,
 // nothing passes.
@@ -32,4 +32,4 @@ bool enabled(Level level, std::string_view target);
 void write(Level level, std::string_view target, std::string_view message,
            std::initializer_list<Field> fields = {});
 
-} // namespace quillbox::log
+}  // namespace quillbox::log

@@ -36,9 +36,9 @@ bool lets_through(Threshold threshold, Level level) {
   return static_cast<int>(level) >= static_cast<int>(threshold);
 }
 
-} // namespace
+}  // namespace
 
-Filter Filter::from_variable(const std::optional<std::string> &value) {
+Filter Filter::from_variable(const std::optional<std::string>& value) {
   if (value) {
     if (auto parsed = parse(*value)) {
       return std::move(*parsed);
@@ -80,16 +80,16 @@ void Filter::add(std::string_view target, Threshold threshold) {
     same->threshold = threshold;
     return;
   }
-  const auto longer = [](const TargetDirective &a, const TargetDirective &b) {
+  const auto longer = [](const TargetDirective& a, const TargetDirective& b) {
     return a.target.size() > b.target.size();
   };
   TargetDirective directive{std::string(target), threshold};
   targets_.insert(std::ranges::upper_bound(targets_, directive, longer), std::move(directive));
 }
 
-const Filter::TargetDirective *Filter::match(std::string_view target) const {
+const Filter::TargetDirective* Filter::match(std::string_view target) const {
   const auto found = std::ranges::find_if(
-      targets_, [target](const TargetDirective &d) { return covers(d.target, target); });
+      targets_, [target](const TargetDirective& d) { return covers(d.target, target); });
   return found == targets_.end() ? nullptr : &*found;
 }
 
@@ -97,10 +97,10 @@ bool Filter::passes(Level level, std::string_view target) const {
   if (!lets_through(most_detailed_, level)) {
     return false;
   }
-  if (const auto *directive = match(target)) {
+  if (const auto* directive = match(target)) {
     return lets_through(directive->threshold, level);
   }
   return bare_ && lets_through(*bare_, level);
 }
 
-} // namespace quillbox::log
+}  // namespace quillbox::log

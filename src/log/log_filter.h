@@ -15,10 +15,10 @@ namespace quillbox::log {
 enum class Threshold { trace, debug, info, warn, error, off };
 
 class Filter {
-public:
+ public:
   // The filter for the filter variable's value: "info" when it is unset or when any directive
   // does not parse; no directives at all, so nothing passes, when it is set and empty.
-  static Filter from_variable(const std::optional<std::string> &value);
+  static Filter from_variable(const std::optional<std::string>& value);
 
   // Comma-separated directives, empty pieces skipped: a bare level for every target, or
   // `target=level` for that target and those below it (`a` covers `a::b`, not `ab`).
@@ -29,18 +29,18 @@ public:
   // event does not pass. Allocates nothing.
   bool passes(Level level, std::string_view target) const;
 
-private:
+ private:
   struct TargetDirective {
     std::string target;
     Threshold threshold;
   };
 
   void add(std::string_view target, Threshold threshold);
-  const TargetDirective *match(std::string_view target) const;
+  const TargetDirective* match(std::string_view target) const;
 
-  std::vector<TargetDirective> targets_; // longest target first
+  std::vector<TargetDirective> targets_;  // longest target first
   std::optional<Threshold> bare_;
   Threshold most_detailed_ = Threshold::off;
 };
 
-} // namespace quillbox::log
+}  // namespace quillbox::log

@@ -24,7 +24,7 @@ constexpr std::array<LevelStyle, 5> level_styles = {{
     {"ERROR", "\x1b[31m"},
 }};
 
-void append_styled(std::string &out, std::string_view style, std::string_view text, bool colour) {
+void append_styled(std::string& out, std::string_view style, std::string_view text, bool colour) {
   if (colour) {
     out += style;
   }
@@ -36,7 +36,7 @@ void append_styled(std::string &out, std::string_view style, std::string_view te
 
 // Years beyond four digits keep every digit behind a "+"; years before 0 keep their sign
 // inside five places.
-void append_timestamp(std::string &out, std::chrono::sys_time<std::chrono::microseconds> when) {
+void append_timestamp(std::string& out, std::chrono::sys_time<std::chrono::microseconds> when) {
   const auto day = std::chrono::floor<std::chrono::days>(when);
   const std::chrono::year_month_day date{day};
   const std::chrono::hh_mm_ss time{when - day};
@@ -52,14 +52,14 @@ void append_timestamp(std::string &out, std::chrono::sys_time<std::chrono::micro
                  time.seconds().count(), time.subseconds().count());
 }
 
-} // namespace
+}  // namespace
 
-bool colour_from_no_color(const std::optional<std::string> &no_color) {
+bool colour_from_no_color(const std::optional<std::string>& no_color) {
   return !no_color || no_color->empty();
 }
 
-void append_event_line(std::string &out, std::chrono::sys_time<std::chrono::microseconds> when,
-                       const Event &event, bool colour) {
+void append_event_line(std::string& out, std::chrono::sys_time<std::chrono::microseconds> when,
+                       const Event& event, bool colour) {
   if (colour) {
     out += dim;
   }
@@ -68,14 +68,14 @@ void append_event_line(std::string &out, std::chrono::sys_time<std::chrono::micr
     out += reset;
   }
   out += ' ';
-  const auto &level = level_styles[static_cast<std::size_t>(event.level)];
+  const auto& level = level_styles[static_cast<std::size_t>(event.level)];
   append_styled(out, level.colour, level.text, colour);
   out += ' ';
   append_styled(out, dim, event.target, colour);
   append_styled(out, dim, ":", colour);
   out += ' ';
   out += event.message;
-  for (const auto &field : event.fields) {
+  for (const auto& field : event.fields) {
     out += ' ';
     out += field.name;
     out += '=';
@@ -84,4 +84,4 @@ void append_event_line(std::string &out, std::chrono::sys_time<std::chrono::micr
   out += '\n';
 }
 
-} // namespace quillbox::log
+}  // namespace quillbox::log

@@ -20,12 +20,12 @@ struct Event {
 };
 
 // Colour is on unless NO_COLOR holds a non-empty value.
-bool colour_from_no_color(const std::optional<std::string> &no_color);
+bool colour_from_no_color(const std::optional<std::string>& no_color);
 
 // Appends `when` (UTC, microseconds), the level 5 wide, the target, the message, each field as
 // " name=value" and a line feed to `out`. With `colour`, timestamp, level, target and its colon
 // carry their escape sequences; fields stay plain.
-void append_event_line(std::string &out, std::chrono::sys_time<std::chrono::microseconds> when,
-                       const Event &event, bool colour);
+void append_event_line(std::string& out, std::chrono::sys_time<std::chrono::microseconds> when,
+                       const Event& event, bool colour);
 
-} // namespace quillbox::log
+}  // namespace quillbox::log

@@ -22,4 +22,4 @@ void write_to_stderr(std::string_view bytes) {
   }
 }
 
-} // namespace quillbox::log
+}  // namespace quillbox::log

@@ -10,4 +10,4 @@ namespace quillbox::log {
 // nowhere left to report it.
 void write_to_stderr(std::string_view bytes);
 
-} // namespace quillbox::log
+}  // namespace quillbox::log

@@ -40,7 +40,8 @@ int run_program() {
   auto guard = asio::make_work_guard(*context);
   auto outcome = asio::co_spawn(*context, async_main(), asio::use_future);
   try {
-    for (unsigned i = 0; i < worker_count(); ++i) workers.emplace_back([&] { context->run(); });
+    for (unsigned i = 0; i < worker_count(); ++i)
+      workers.emplace_back([&] { context->run(); });
   } catch (const std::exception& e) {
     fatal_stop(std::string("Failed building the Runtime: ") + e.what());
   }
@@ -52,7 +53,8 @@ int run_program() {
   }
   guard.reset();
   context->stop();
-  for (auto& worker : workers) worker.join();
+  for (auto& worker : workers)
+    worker.join();
   if (!error) return 0;
   write_report(*error);
   return 1;

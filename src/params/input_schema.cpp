@@ -14,22 +14,22 @@ json::Value type_only(std::string_view type) { return {{"type", std::string(type
 json::Value property_schema(const FieldSchema& field) {
   json::Value schema = json::Value::object();
   switch (field.kind) {
-    case FieldKind::required_text:
-    case FieldKind::optional_text:
-      schema = type_only("string");
-      break;
-    case FieldKind::optional_u32:
-      schema = type_only("integer");
-      schema["format"] = "uint32";
-      schema["minimum"] = 0;
-      break;
-    case FieldKind::optional_bool:
-      schema = type_only("boolean");
-      break;
-    case FieldKind::optional_text_list:
-      schema = type_only("array");
-      schema["items"] = type_only("string");
-      break;
+  case FieldKind::required_text:
+  case FieldKind::optional_text:
+    schema = type_only("string");
+    break;
+  case FieldKind::optional_u32:
+    schema = type_only("integer");
+    schema["format"] = "uint32";
+    schema["minimum"] = 0;
+    break;
+  case FieldKind::optional_bool:
+    schema = type_only("boolean");
+    break;
+  case FieldKind::optional_text_list:
+    schema = type_only("array");
+    schema["items"] = type_only("string");
+    break;
   }
   if (field.kind != FieldKind::required_text) schema["nullable"] = true;
   schema["description"] = std::string(field.documentation);

@@ -21,8 +21,7 @@ struct FieldSchema {
 // The schema of a record named `title` with `fields` in declaration order.
 json::Value build_input_schema(std::string_view title, std::span<const FieldSchema> fields);
 
-template <class P>
-json::Value generate_input_schema() {
+template <class P> json::Value generate_input_schema() {
   constexpr auto& fields = ParamsTable<P>::fields;
   std::array<FieldSchema, fields.size()> shapes{};
   for (std::size_t i = 0; const auto& field : fields) {

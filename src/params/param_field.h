@@ -27,8 +27,7 @@ using FieldMember = std::variant<std::string P::*, std::optional<std::string> P:
                                  std::optional<std::uint32_t> P::*, std::optional<bool> P::*,
                                  std::optional<std::vector<std::string>> P::*>;
 
-template <class P>
-struct Field {
+template <class P> struct Field {
   std::string_view name;
   std::string_view documentation;
   FieldMember<P> member;
@@ -40,7 +39,6 @@ struct Field {
 };
 
 // Each record specialises this with its `name` and its `fields` in declaration order.
-template <class P>
-struct ParamsTable;
+template <class P> struct ParamsTable;
 
 }  // namespace quillbox

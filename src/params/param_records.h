@@ -19,8 +19,7 @@ struct IngestParams {
   std::optional<std::vector<std::string>> supersedes;
 };
 
-template <>
-struct ParamsTable<IngestParams> {
+template <> struct ParamsTable<IngestParams> {
   static constexpr std::string_view name = "IngestParams";
   static constexpr std::array<Field<IngestParams>, 3> fields{{
       {"kind", "Kind: prompt, response, tool_call, diff, error, note.", &IngestParams::kind},
@@ -36,8 +35,7 @@ struct RecallParams {
   std::optional<std::uint32_t> token_budget;
 };
 
-template <>
-struct ParamsTable<RecallParams> {
+template <> struct ParamsTable<RecallParams> {
   static constexpr std::string_view name = "RecallParams";
   static constexpr std::array<Field<RecallParams>, 3> fields{{
       {"query", "Natural language query.", &RecallParams::query},
@@ -54,8 +52,7 @@ struct PreflightParams {
   std::optional<std::uint32_t> graph_depth;
 };
 
-template <>
-struct ParamsTable<PreflightParams> {
+template <> struct ParamsTable<PreflightParams> {
   static constexpr std::string_view name = "PreflightParams";
   static constexpr std::array<Field<PreflightParams>, 4> fields{{
       {"intent", "Plain-language description of what you intend to do.", &PreflightParams::intent},
@@ -72,8 +69,7 @@ struct GraphParams {
   std::optional<std::uint32_t> depth;
 };
 
-template <>
-struct ParamsTable<GraphParams> {
+template <> struct ParamsTable<GraphParams> {
   static constexpr std::string_view name = "GraphParams";
   static constexpr std::array<Field<GraphParams>, 3> fields{{
       {"entity", "Entity name to start from. Ignored when entity_id is also provided.",
@@ -91,8 +87,7 @@ struct GraphEntryPointsParams {
   std::optional<std::uint32_t> limit;
 };
 
-template <>
-struct ParamsTable<GraphEntryPointsParams> {
+template <> struct ParamsTable<GraphEntryPointsParams> {
   static constexpr std::string_view name = "GraphEntryPointsParams";
   static constexpr std::array<Field<GraphEntryPointsParams>, 3> fields{{
       {"kind",
@@ -111,8 +106,7 @@ struct SkillUpsertParams {
   std::optional<std::string> project;
 };
 
-template <>
-struct ParamsTable<SkillUpsertParams> {
+template <> struct ParamsTable<SkillUpsertParams> {
   static constexpr std::string_view name = "SkillUpsertParams";
   static constexpr std::array<Field<SkillUpsertParams>, 3> fields{{
       {"name", "Skill name matching `^[a-z0-9][a-z0-9-]{0,63}$`.", &SkillUpsertParams::name},
@@ -126,8 +120,7 @@ struct SkillGetParams {
   std::optional<std::string> project;
 };
 
-template <>
-struct ParamsTable<SkillGetParams> {
+template <> struct ParamsTable<SkillGetParams> {
   static constexpr std::string_view name = "SkillGetParams";
   static constexpr std::array<Field<SkillGetParams>, 2> fields{{
       {"name", "Skill name to retrieve.", &SkillGetParams::name},
@@ -140,8 +133,7 @@ struct SkillListParams {
   std::optional<std::string> project;
 };
 
-template <>
-struct ParamsTable<SkillListParams> {
+template <> struct ParamsTable<SkillListParams> {
   static constexpr std::string_view name = "SkillListParams";
   static constexpr std::array<Field<SkillListParams>, 1> fields{{
       {"project",
@@ -155,8 +147,7 @@ struct SkillDeleteParams {
   std::optional<std::string> project;
 };
 
-template <>
-struct ParamsTable<SkillDeleteParams> {
+template <> struct ParamsTable<SkillDeleteParams> {
   static constexpr std::string_view name = "SkillDeleteParams";
   static constexpr std::array<Field<SkillDeleteParams>, 2> fields{{
       {"name", "Skill name to delete.", &SkillDeleteParams::name},
@@ -169,8 +160,7 @@ struct ForgetParams {
   std::string capsule_id;
 };
 
-template <>
-struct ParamsTable<ForgetParams> {
+template <> struct ParamsTable<ForgetParams> {
   static constexpr std::string_view name = "ForgetParams";
   static constexpr std::array<Field<ForgetParams>, 1> fields{{
       {"capsule_id", "Capsule ID to delete (1-128 characters).", &ForgetParams::capsule_id},
@@ -181,8 +171,7 @@ struct HydrateParams {
   std::optional<bool> dry_run;
 };
 
-template <>
-struct ParamsTable<HydrateParams> {
+template <> struct ParamsTable<HydrateParams> {
   static constexpr std::string_view name = "HydrateParams";
   static constexpr std::array<Field<HydrateParams>, 1> fields{{
       {"dry_run", "When true, only report what would be done without creating any edges.",
@@ -194,8 +183,7 @@ struct PkxExportParams {
   std::optional<std::uint32_t> limit;
 };
 
-template <>
-struct ParamsTable<PkxExportParams> {
+template <> struct ParamsTable<PkxExportParams> {
   static constexpr std::string_view name = "PkxExportParams";
   static constexpr std::array<Field<PkxExportParams>, 1> fields{{
       {"limit", "Maximum concepts to include in the response (1-1000, default 200).",
@@ -205,8 +193,7 @@ struct ParamsTable<PkxExportParams> {
 
 struct StatusParams {};
 
-template <>
-struct ParamsTable<StatusParams> {
+template <> struct ParamsTable<StatusParams> {
   static constexpr std::string_view name = "StatusParams";
   static constexpr std::array<Field<StatusParams>, 0> fields{};
 };

@@ -37,8 +37,7 @@ std::string not_an_object(const json::Value& arguments);
 // byte order of their keys; keys that name no field are skipped unread. The first failing
 // conversion wins over a missing required field, which is looked for in declaration order.
 // Taken by value so that a caller can move the arguments in and their texts are not copied.
-template <class P>
-std::variant<P, std::string> parse_params(std::optional<json::Value> arguments) {
+template <class P> std::variant<P, std::string> parse_params(std::optional<json::Value> arguments) {
   constexpr auto& fields = ParamsTable<P>::fields;
   P record{};
   std::array<bool, fields.size()> supplied{};

@@ -1,6 +1,5 @@
 #include "params/schema_cache.h"
 
-
 namespace quillbox {
 
 ParameterSchemaCache& ParameterSchemaCache::current() {

@@ -18,8 +18,7 @@ class ParameterSchemaCache {
   // The calling thread's cache; it lives until the thread ends.
   static ParameterSchemaCache& current();
 
-  template <class P>
-  SharedSchema input_schema_for() {
+  template <class P> SharedSchema input_schema_for() {
     return find_or_generate(ParamsTable<P>::name, &generate_input_schema<P>);
   }
 
@@ -32,8 +31,7 @@ class ParameterSchemaCache {
   std::unordered_map<std::string_view, SharedSchema> schemas_;
 };
 
-template <class P>
-SharedSchema input_schema_for() {
+template <class P> SharedSchema input_schema_for() {
   return ParameterSchemaCache::current().input_schema_for<P>();
 }
 

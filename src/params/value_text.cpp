@@ -85,26 +85,26 @@ Decoded decode_utf8(std::string_view text) {
 
 void append_character(std::string& out, char32_t code_point, std::string_view bytes) {
   switch (code_point) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\0':
-      out += "\\0";
-      return;
-    default:
-      break;
+  case '"':
+    out += "\\\"";
+    return;
+  case '\\':
+    out += "\\\\";
+    return;
+  case '\t':
+    out += "\\t";
+    return;
+  case '\n':
+    out += "\\n";
+    return;
+  case '\r':
+    out += "\\r";
+    return;
+  case '\0':
+    out += "\\0";
+    return;
+  default:
+    break;
   }
   if (is_escaped_code_point(code_point)) {
     out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(code_point));
@@ -139,25 +139,25 @@ std::string quoted_text(std::string_view text) {
 std::string value_text(const json::Value& value) {
   using Type = json::Value::value_t;
   switch (value.type()) {
-    case Type::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
-    case Type::number_unsigned:
-      return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case Type::number_integer:
-      return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case Type::number_float:
-      return fmt::format("floating point `{}`", float_text(value.get<double>()));
-    case Type::string:
-      return "string " + quoted_text(value.get_ref<const std::string&>());
-    case Type::array:
-      return "sequence";
-    case Type::object:
-      return "map";
-    case Type::binary:
-      return "byte array";
-    case Type::null:
-    case Type::discarded:
-      break;
+  case Type::boolean:
+    return fmt::format("boolean `{}`", value.get<bool>());
+  case Type::number_unsigned:
+    return fmt::format("integer `{}`", value.get<std::uint64_t>());
+  case Type::number_integer:
+    return fmt::format("integer `{}`", value.get<std::int64_t>());
+  case Type::number_float:
+    return fmt::format("floating point `{}`", float_text(value.get<double>()));
+  case Type::string:
+    return "string " + quoted_text(value.get_ref<const std::string&>());
+  case Type::array:
+    return "sequence";
+  case Type::object:
+    return "map";
+  case Type::binary:
+    return "byte array";
+  case Type::null:
+  case Type::discarded:
+    break;
   }
   return "null";
 }

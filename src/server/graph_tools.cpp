@@ -41,9 +41,9 @@ constexpr std::uint32_t default_limit = 20;
 constexpr std::uint32_t max_limit = 100;
 
 gateway::Request graph_get(const ToolServer& server, std::string_view path,
-                        const std::vector<gateway::QueryPair>& pairs) {
+                           const std::vector<gateway::QueryPair>& pairs) {
   auto request = gateway::start_request(server.http_client, gateway::Method::get,
-                                     gateway::request_address(server.gateway_url, path));
+                                        gateway::request_address(server.gateway_url, path));
   request = gateway::apply_api_key(std::move(request), server.api_key);
   return gateway::with_query(std::move(request), pairs);
 }
@@ -88,8 +88,8 @@ std::string entry_points_answer(const GatewayReply& reply, std::string_view kind
 }  // namespace
 
 gateway::Request graph_neighbors_request(const ToolServer& server, std::uint32_t depth,
-                                      const std::optional<std::string>& entity,
-                                      const std::optional<std::string>& entity_id) {
+                                         const std::optional<std::string>& entity,
+                                         const std::optional<std::string>& entity_id) {
   std::vector<gateway::QueryPair> pairs{{"depth", std::to_string(depth)}};
   if (entity_id) {
     pairs.push_back({"entity_id", *entity_id});
@@ -100,8 +100,9 @@ gateway::Request graph_neighbors_request(const ToolServer& server, std::uint32_t
 }
 
 gateway::Request entry_points_request(const ToolServer& server, std::string_view kind,
-                                   std::uint32_t limit, std::string_view query) {
-  std::vector<gateway::QueryPair> pairs{{"kind", std::string(kind)}, {"limit", std::to_string(limit)}};
+                                      std::uint32_t limit, std::string_view query) {
+  std::vector<gateway::QueryPair> pairs{{"kind", std::string(kind)},
+                                        {"limit", std::to_string(limit)}};
   if (!query.empty()) pairs.push_back({"query", std::string(query)});
   return graph_get(server, entry_points_path, pairs);
 }

@@ -24,11 +24,11 @@ boost::asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& 
 // GET of the neighbourhood: "depth", then "entity_id" when given, otherwise "entity" when
 // given. A given empty text is still sent.
 gateway::Request graph_neighbors_request(const ToolServer& server, std::uint32_t depth,
-                                      const std::optional<std::string>& entity,
-                                      const std::optional<std::string>& entity_id);
+                                         const std::optional<std::string>& entity,
+                                         const std::optional<std::string>& entity_id);
 
 // GET of the entities of one kind: "kind", "limit", then "query" only when it is not empty.
 gateway::Request entry_points_request(const ToolServer& server, std::string_view kind,
-                                   std::uint32_t limit, std::string_view query);
+                                      std::uint32_t limit, std::string_view query);
 
 }  // namespace quillbox

@@ -37,7 +37,7 @@ constexpr std::size_t max_unresolved = 20;
 
 gateway::Request hydrate_request(const ToolServer& server, bool dry_run) {
   auto request = gateway::start_request(server.http_client, gateway::Method::post,
-                                     gateway::request_address(server.gateway_url, hydrate_path));
+                                        gateway::request_address(server.gateway_url, hydrate_path));
   request = gateway::apply_api_key(std::move(request), server.api_key);
   if (!dry_run) return request;
   return gateway::with_query(std::move(request), {{"dry_run", "true"}});

@@ -22,7 +22,7 @@ asio::awaitable<std::variant<GatewayReply, std::string>>
 post_json(const ToolServer& server, std::string_view path, const json::Value& body) {
   co_return co_await call_gateway(server.gateway_url, [&server, path, &body] {
     auto request = gateway::start_request(server.http_client, gateway::Method::post,
-                                       gateway::request_address(server.gateway_url, path));
+                                          gateway::request_address(server.gateway_url, path));
     request = gateway::apply_api_key(std::move(request), server.api_key);
     return gateway::with_json_body(std::move(request), body);
   });

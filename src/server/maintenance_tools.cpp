@@ -44,8 +44,9 @@ asio::awaitable<std::string> handle_forget(const ToolServer& server, ForgetParam
 
 asio::awaitable<std::string> handle_status(const ToolServer& server, StatusParams) {
   auto called = co_await call_gateway(server.gateway_url, [&server] {
-    auto request = gateway::start_request(server.http_client, gateway::Method::get,
-                                       gateway::request_address(server.gateway_url, health_path));
+    auto request =
+        gateway::start_request(server.http_client, gateway::Method::get,
+                               gateway::request_address(server.gateway_url, health_path));
     return gateway::apply_api_key(std::move(request), server.api_key);
   });
   if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);

@@ -39,7 +39,8 @@ asio::awaitable<SendOutcome> retry_after_failure(const gateway::SendError& error
 }  // namespace
 
 bool is_retryable_send_error(const gateway::SendError& error) {
-  return error.kind == gateway::SendErrorKind::connect || error.kind == gateway::SendErrorKind::timeout;
+  return error.kind == gateway::SendErrorKind::connect ||
+         error.kind == gateway::SendErrorKind::timeout;
 }
 
 asio::awaitable<SendOutcome> send_with_retry(std::string_view gateway_url, RequestBuilder build) {

@@ -43,12 +43,12 @@ std::vector<gateway::QueryPair> project_query(const std::optional<std::string>& 
 
 gateway::Request start(const ToolServer& server, gateway::Method method, std::string_view path) {
   auto request = gateway::start_request(server.http_client, method,
-                                     gateway::request_address(server.gateway_url, path));
+                                        gateway::request_address(server.gateway_url, path));
   return gateway::apply_api_key(std::move(request), server.api_key);
 }
 
 gateway::Request get_request(const ToolServer& server, std::string_view path,
-                          const std::optional<std::string>& project) {
+                             const std::optional<std::string>& project) {
   return gateway::with_query(start(server, gateway::Method::get, path), project_query(project));
 }
 

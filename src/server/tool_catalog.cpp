@@ -18,7 +18,8 @@ ToolEntry entry(std::string_view name, std::string_view description, ToolCallFn 
 ToolCatalog build_tool_catalog() {
   const ToolEntry entries[] = {
       entry<IngestParams>("quillbox_ingest",
-                          "Push a piece of knowledge into Quillbox for future recall", route_ingest),
+                          "Push a piece of knowledge into Quillbox for future recall",
+                          route_ingest),
       entry<RecallParams>("quillbox_recall",
                           "Recall relevant context from the Quillbox knowledge base", route_recall),
       entry<PreflightParams>("quillbox_preflight",
@@ -56,7 +57,8 @@ ToolCatalog build_tool_catalog() {
                           route_status),
   };
   ToolCatalog catalog;
-  for (const auto& e : entries) catalog.insert_or_assign(e.tool.name, e);
+  for (const auto& e : entries)
+    catalog.insert_or_assign(e.tool.name, e);
   return catalog;
 }
 

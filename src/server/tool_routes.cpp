@@ -14,12 +14,10 @@ namespace {
 
 namespace asio = boost::asio;
 
-template <class P>
-using Handler = asio::awaitable<std::string> (*)(const ToolServer&, P);
+template <class P> using Handler = asio::awaitable<std::string> (*)(const ToolServer&, P);
 
 // The handler's task is only created here; it first runs when the dispatch awaits it.
-template <class P, Handler<P> handler>
-ToolCallFn route() {
+template <class P, Handler<P> handler> ToolCallFn route() {
   return [](ToolInvocation invocation) -> asio::awaitable<mcp::Outcome> {
     auto parsed = parse_params<P>(std::move(invocation.arguments));
     if (auto* error = std::get_if<std::string>(&parsed)) {

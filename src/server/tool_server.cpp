@@ -29,8 +29,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> fixed_ans
 }};
 
 constexpr std::array<std::string_view, 5> unserved_methods = {
-    "logging/setLevel", "prompts/get", "resources/read", "resources/subscribe",
-    "resources/unsubscribe",
+    "logging/setLevel",    "prompts/get",           "resources/read",
+    "resources/subscribe", "resources/unsubscribe",
 };
 
 }  // namespace
@@ -40,14 +40,14 @@ ToolServer::ToolServer(std::string gateway_url, std::optional<std::string> api_k
     : gateway_url(std::move(gateway_url)), api_key(std::move(api_key)),
       tool_catalog(std::move(catalog)), http_client(std::move(http_client)) {}
 
-std::variant<std::shared_ptr<ToolServer>, std::string> ToolServer::create(
-    const asio::any_io_executor& executor, std::string gateway_url,
-    std::optional<std::string> api_key) {
+std::variant<std::shared_ptr<ToolServer>, std::string>
+ToolServer::create(const asio::any_io_executor& executor, std::string gateway_url,
+                   std::optional<std::string> api_key) {
   auto client = gateway::Client::create(executor);
   if (auto* failure = std::get_if<std::string>(&client)) return std::move(*failure);
-  return std::make_shared<ToolServer>(std::move(gateway_url), std::move(api_key),
-                                      build_tool_catalog(),
-                                      std::get<std::shared_ptr<gateway::Client>>(std::move(client)));
+  return std::make_shared<ToolServer>(
+      std::move(gateway_url), std::move(api_key), build_tool_catalog(),
+      std::get<std::shared_ptr<gateway::Client>>(std::move(client)));
 }
 
 asio::awaitable<Outcome> ToolServer::handle_request(mcp::ClientRequest request,

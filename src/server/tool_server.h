@@ -16,9 +16,9 @@ namespace quillbox {
 class ToolServer final : public mcp::Service {
  public:
   // The new server, or the HTTP client's description of why it could not be built.
-  static std::variant<std::shared_ptr<ToolServer>, std::string> create(
-      const boost::asio::any_io_executor& executor, std::string gateway_url,
-      std::optional<std::string> api_key);
+  static std::variant<std::shared_ptr<ToolServer>, std::string>
+  create(const boost::asio::any_io_executor& executor, std::string gateway_url,
+         std::optional<std::string> api_key);
 
   boost::asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest request,
                                                       mcp::RequestContext context) override;
@@ -34,7 +34,8 @@ class ToolServer final : public mcp::Service {
              std::shared_ptr<gateway::Client> http_client);
 
  private:
-  mcp::Outcome handle_initialize(const json::Value& params, const mcp::RequestContext& context) const;
+  mcp::Outcome handle_initialize(const json::Value& params,
+                                 const mcp::RequestContext& context) const;
   mcp::Outcome list_tools() const;
   boost::asio::awaitable<mcp::Outcome> call_tool(mcp::ClientRequest request,
                                                  mcp::RequestContext context) const;

@@ -60,8 +60,10 @@ TEST(StdioEnvironment, ColourIsOnUnlessNoColorIsSetAndNotEmpty) {
   for (const auto& environment : {std::map<std::string, std::string>{},
                                   std::map<std::string, std::string>{{"NO_COLOR", ""}}}) {
     const auto coloured = run(environment);
-    EXPECT_NE(coloured.stderr_text.find("\x1b[32m INFO\x1b[0m \x1b[2mmcp::service\x1b[0m\x1b[2m:\x1b[0m client initialized"),
-              std::string::npos)
+    EXPECT_NE(
+        coloured.stderr_text.find(
+            "\x1b[32m INFO\x1b[0m \x1b[2mmcp::service\x1b[0m\x1b[2m:\x1b[0m client initialized"),
+        std::string::npos)
         << coloured.stderr_text;
   }
 }

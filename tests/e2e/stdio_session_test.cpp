@@ -60,7 +60,8 @@ TEST(StdioSession, AnswersHandshakeAndListThenExitsZeroWhenInputCloses) {
   EXPECT_EQ(child.wait(), 0);
   EXPECT_EQ(child.remaining_stdout(), "");
   EXPECT_EQ(child.stderr_text().find("Error: "), std::string::npos);
-  EXPECT_NE(child.stderr_text().find(" INFO mcp::service: client initialized\n"), std::string::npos);
+  EXPECT_NE(child.stderr_text().find(" INFO mcp::service: client initialized\n"),
+            std::string::npos);
   EXPECT_NE(child.stderr_text().find(" INFO mcp::service: input stream terminated\n"),
             std::string::npos);
   EXPECT_NE(child.stderr_text().find(" INFO mcp::service: serve finished reason=Closed\n"),
@@ -134,15 +135,24 @@ TEST(StdioSession, AnswersBadLinesAndGoesOn) {
       "\n"
       "   \t\n"
       "not json\n"
-      R"({"jsonrpc":"2.0","id":7})" "\n"
-      R"([1,2])" "\n"
-      R"({"jsonrpc":"1.0","id":8,"method":"ping"})" "\n"
-      R"({"jsonrpc":"2.0","id":9,"method":"no/such"})" "\n"
-      R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{}})" "\n"
-      R"({"jsonrpc":"2.0","id":11,"method":"tools/call","params":{"name":"x","arguments":[1]}})" "\n"
-      R"({"jsonrpc":"2.0","method":"my/own"})" "\n"
-      R"({"jsonrpc":"2.0","id":12,"method":"notifications/whatever"})" "\n"
-      R"({"jsonrpc":"2.0","id":13,"method":"ping"})" "\n";
+      R"({"jsonrpc":"2.0","id":7})"
+      "\n"
+      R"([1,2])"
+      "\n"
+      R"({"jsonrpc":"1.0","id":8,"method":"ping"})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":9,"method":"no/such"})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":11,"method":"tools/call","params":{"name":"x","arguments":[1]}})"
+      "\n"
+      R"({"jsonrpc":"2.0","method":"my/own"})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":12,"method":"notifications/whatever"})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":13,"method":"ping"})"
+      "\n";
   const auto run = run_with_input(input);
   const std::vector<std::string> expected = {
       initialize_answer(1, "2025-03-26"),
@@ -157,26 +167,38 @@ TEST(StdioSession, AnswersBadLinesAndGoesOn) {
   };
   EXPECT_EQ(run.stdout_lines, expected);
   EXPECT_EQ(run.status, 0);
+  EXPECT_NE(
+      run.stderr_text.find(
+          "ERROR mcp::service: Error reading from stream: Parse error: the line is not JSON\n"),
+      std::string::npos);
   EXPECT_NE(run.stderr_text.find(
-                "ERROR mcp::service: Error reading from stream: Parse error: the line is not JSON\n"),
-            std::string::npos);
-  EXPECT_NE(run.stderr_text.find("ERROR mcp::service: Error reading from stream: unknown method no/such\n"),
+                "ERROR mcp::service: Error reading from stream: unknown method no/such\n"),
             std::string::npos);
 }
 
 TEST(StdioSession, AnswersTheFixedMethods) {
   const auto run = run_with_input(
       initialize(1, "2025-03-26") + "\n" + initialized + "\n" +
-      R"({"jsonrpc":"2.0","id":"a","method":"completion/complete","params":{"ref":{"type":"ref/prompt","name":"p"},"argument":{"name":"n","value":"v"}}})" "\n"
-      R"({"jsonrpc":"2.0","id":2,"method":"prompts/list","params":{"cursor":"c"}})" "\n"
-      R"({"jsonrpc":"2.0","id":3,"method":"resources/list"})" "\n"
-      R"({"jsonrpc":"2.0","id":4,"method":"resources/templates/list"})" "\n"
-      R"({"jsonrpc":"2.0","id":5,"method":"logging/setLevel","params":{"level":"debug"}})" "\n"
-      R"({"jsonrpc":"2.0","id":6,"method":"prompts/get","params":{"name":"p"}})" "\n"
-      R"({"jsonrpc":"2.0","id":7,"method":"resources/read","params":{"uri":"u"}})" "\n"
-      R"({"jsonrpc":"2.0","id":8,"method":"resources/subscribe","params":{"uri":"u"}})" "\n"
-      R"({"jsonrpc":"2.0","id":9,"method":"resources/unsubscribe","params":{"uri":"u"}})" "\n"
-      R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{"name":"Quillbox_status"}})" "\n");
+      R"({"jsonrpc":"2.0","id":"a","method":"completion/complete","params":{"ref":{"type":"ref/prompt","name":"p"},"argument":{"name":"n","value":"v"}}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"prompts/list","params":{"cursor":"c"}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":3,"method":"resources/list"})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":4,"method":"resources/templates/list"})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":5,"method":"logging/setLevel","params":{"level":"debug"}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":6,"method":"prompts/get","params":{"name":"p"}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":7,"method":"resources/read","params":{"uri":"u"}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":8,"method":"resources/subscribe","params":{"uri":"u"}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":9,"method":"resources/unsubscribe","params":{"uri":"u"}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{"name":"Quillbox_status"}})"
+      "\n");
   std::vector<std::string> answers(run.stdout_lines.begin() + 1, run.stdout_lines.end());
   std::sort(answers.begin(), answers.end());
   std::vector<std::string> expected = {
@@ -193,9 +215,10 @@ TEST(StdioSession, AnswersTheFixedMethods) {
   };
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(answers, expected);
-  EXPECT_NE(run.stderr_text.find(
-                R"( WARN mcp::service: response error id=5 error={"code":-32601,"message":"logging/setLevel"})"),
-            std::string::npos);
+  EXPECT_NE(
+      run.stderr_text.find(
+          R"( WARN mcp::service: response error id=5 error={"code":-32601,"message":"logging/setLevel"})"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ asio::awaitable<Outcome> call_on(std::shared_ptr<gateway::Client> client, std::s
   auto sent = co_await send_with_retry(gateway_url, [&] {
     ++outcome.builds;
     auto request = gateway::start_request(client, gateway::Method::post,
-                                       gateway::request_address(gateway_url, "/api/v1/recall"));
+                                          gateway::request_address(gateway_url, "/api/v1/recall"));
     return gateway::apply_api_key(std::move(request), api_key);
   });
   if (auto* text = std::get_if<std::string>(&sent)) {

@@ -22,7 +22,8 @@ class ChildProcess {
   void close_stdin();
 
   // One line of standard output without its line feed, or nullopt at its end or on timeout.
-  std::optional<std::string> read_stdout_line(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<std::string>
+  read_stdout_line(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   // Waits for the exit and returns the status; reads the rest of both outputs.
   int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));

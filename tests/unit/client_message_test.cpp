@@ -17,7 +17,8 @@ TEST(ClientMessage, ClassifiesByMcpShapes) {
   };
   const Case cases[] = {
       {R"({"jsonrpc":"2.0","id":1,"method":"ping"})", Kind::request},
-      {R"({"jsonrpc":"2.0","id":"s","method":"tools/list","params":{"cursor":"c"}})", Kind::request},
+      {R"({"jsonrpc":"2.0","id":"s","method":"tools/list","params":{"cursor":"c"}})",
+       Kind::request},
       {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"x","arguments":null}})",
        Kind::request},
       {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", Kind::notification},

@@ -13,13 +13,15 @@ TEST(ErrorReport, WritesMessageAndCausesInTheirLayout) {
   const Case cases[] = {
       {{"connection closed: initialized request", {}},
        "Error: connection closed: initialized request\n"},
-      {{"bind failed", {"address in use"}}, "Error: bind failed\n\nCaused by:\n    address in use\n"},
+      {{"bind failed", {"address in use"}},
+       "Error: bind failed\n\nCaused by:\n    address in use\n"},
       {{"bind failed", {"first", "second"}},
        "Error: bind failed\n\nCaused by:\n    0: first\n    1: second\n"},
       {{"top", {"one\ntwo"}}, "Error: top\n\nCaused by:\n    one\n    two\n"},
       {{"top", {"a\nb", "c"}}, "Error: top\n\nCaused by:\n    0: a\n       b\n    1: c\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(format_error_report(c.error), c.report);
+  for (const auto& c : cases)
+    EXPECT_EQ(format_error_report(c.error), c.report);
 }
 
 TEST(ErrorReport, NumbersElevenCausesRightAligned) {

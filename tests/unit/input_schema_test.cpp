@@ -10,10 +10,7 @@
 namespace quillbox {
 namespace {
 
-template <class P>
-std::string written_schema() {
-  return input_schema_for<P>()->dump();
-}
+template <class P> std::string written_schema() { return input_schema_for<P>()->dump(); }
 
 struct SchemaCase {
   std::string_view record;

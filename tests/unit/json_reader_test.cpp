@@ -10,9 +10,7 @@
 namespace quillbox::json {
 namespace {
 
-std::string nested(int depth) {
-  return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(JsonReader, AcceptsOnlyOneValueWithPlainWhitespace) {
   struct Case {

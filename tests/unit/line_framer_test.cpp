@@ -12,7 +12,8 @@ std::vector<std::string> frame(const std::vector<std::string>& chunks) {
   std::vector<std::string> lines;
   for (const auto& chunk : chunks) {
     framer.feed(chunk);
-    while (auto line = framer.next_line()) lines.push_back(*line);
+    while (auto line = framer.next_line())
+      lines.push_back(*line);
   }
   if (auto last = framer.finish()) lines.push_back(*last);
   return lines;
@@ -32,7 +33,8 @@ TEST(LineFramer, SplitsAtLineFeedsAndDropsOneCarriageReturn) {
 TEST(LineFramer, TakesLinesLongerThanAnyBuffer) {
   const std::string big(5 * 1024 * 1024, 'x');
   std::vector<std::string> chunks;
-  for (std::size_t i = 0; i < big.size(); i += 8192) chunks.push_back(big.substr(i, 8192));
+  for (std::size_t i = 0; i < big.size(); i += 8192)
+    chunks.push_back(big.substr(i, 8192));
   chunks.push_back("\nshort\n");
   const auto lines = frame(chunks);
   ASSERT_EQ(lines.size(), 2u);

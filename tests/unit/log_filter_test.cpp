@@ -53,7 +53,7 @@ TEST(LogFilter, DecidesByLongestTargetThenBareLevel) {
       {"quillbox_mcp", Level::info, "other", true},
       {" debug", Level::debug, "x", false},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "filter " << c.variable.value_or("<unset>") << ", level "
                                     << static_cast<int>(c.level) << ", target " << c.target);
     EXPECT_EQ(Filter::from_variable(c.variable).passes(c.level, c.target), c.passes);
@@ -63,10 +63,10 @@ TEST(LogFilter, DecidesByLongestTargetThenBareLevel) {
 TEST(LogFilter, ParseRejectsAnyMalformedDirective) {
   EXPECT_TRUE(Filter::parse("quillbox_mcp=debug,warn"));
   EXPECT_TRUE(Filter::parse(""));
-  for (const auto *expression : {"loud", "a=", "=info", "a=info=b", "info,,a=nope"}) {
+  for (const auto* expression : {"loud", "a=", "=info", "a=info=b", "info,,a=nope"}) {
     EXPECT_FALSE(Filter::parse(expression)) << expression;
   }
 }
 
-} // namespace
-} // namespace quillbox::log
+}  // namespace
+}  // namespace quillbox::log

@@ -14,7 +14,7 @@ using Micros = sys_time<microseconds>;
 // 2026-03-01T09:05:07.004211Z
 const Micros sample_time = sys_days{year{2026} / March / 1} + 9h + 5min + 7s + 4211us;
 
-std::string line(Micros when, const Event &event, bool colour) {
+std::string line(Micros when, const Event& event, bool colour) {
   std::string out;
   append_event_line(out, when, event, colour);
   return out;
@@ -38,7 +38,7 @@ TEST(LogLine, StylesEachLevelAndDimsTimestampTargetAndColon) {
       {Level::info, " INFO", "\x1b[32m INFO"},  {Level::warn, " WARN", "\x1b[33m WARN"},
       {Level::error, "ERROR", "\x1b[31mERROR"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     const Event event{c.level, "quillbox_mcp", "hello", {}};
     EXPECT_EQ(line(sample_time, event, false),
               fmt::format("2026-03-01T09:05:07.004211Z {} quillbox_mcp: hello\n", c.plain));
@@ -74,7 +74,7 @@ TEST(LogLine, PadsTimestampsAndSignsYearsOutsideFourDigits) {
       {sys_days{year{0} / January / 1}, "0000-01-01T00:00:00.000000Z"},
       {sys_days{year{-1} / February / 3} + 4h, "-0001-02-03T04:00:00.000000Z"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(line(c.when, {Level::error, "t", "m", {}}, false),
               fmt::format("{} ERROR t: m\n", c.text));
   }
@@ -86,5 +86,5 @@ TEST(LogLine, ColourIsOffOnlyForANonEmptyNoColor) {
   EXPECT_FALSE(colour_from_no_color("1"));
 }
 
-} // namespace
-} // namespace quillbox::log
+}  // namespace
+}  // namespace quillbox::log

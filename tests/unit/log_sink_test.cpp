@@ -22,7 +22,7 @@ void install_once() {
 
 // Points standard error at a temporary file for the lifetime of the object.
 class CapturedStderr {
-public:
+ public:
   CapturedStderr() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) {
     ::dup2(::fileno(file_), STDERR_FILENO);
   }
@@ -37,7 +37,7 @@ public:
     return out;
   }
 
-private:
+ private:
   void restore() {
     if (saved_ >= 0) {
       ::dup2(saved_, STDERR_FILENO);
@@ -45,7 +45,7 @@ private:
       saved_ = -1;
     }
   }
-  std::FILE *file_;
+  std::FILE* file_;
   int saved_;
 };
 
@@ -97,10 +97,10 @@ TEST(LogSink, ConcurrentEventsArriveAsWholeFilteredLines) {
     ++per_thread[line.back()];
   }
   ASSERT_EQ(per_thread.size(), std::size_t{threads});
-  for (const auto &[thread, count] : per_thread) {
+  for (const auto& [thread, count] : per_thread) {
     EXPECT_EQ(count, events) << "thread " << thread;
   }
 }
 
-} // namespace
-} // namespace quillbox::log
+}  // namespace
+}  // namespace quillbox::log

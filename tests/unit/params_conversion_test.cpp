@@ -21,15 +21,13 @@ std::optional<json::Value> arguments_from(std::optional<std::string_view> text) 
   return value;
 }
 
-template <class P>
-std::string outcome(std::optional<std::string_view> text) {
+template <class P> std::string outcome(std::optional<std::string_view> text) {
   auto result = parse_params<P>(arguments_from(text));
   if (auto* error = std::get_if<std::string>(&result)) return *error;
   return std::string(accepted);
 }
 
-template <class P>
-P parsed(std::string_view text) {
+template <class P> P parsed(std::string_view text) {
   auto result = parse_params<P>(arguments_from(text));
   EXPECT_TRUE(std::holds_alternative<P>(result)) << text;
   return std::holds_alternative<P>(result) ? std::get<P>(std::move(result)) : P{};

@@ -9,9 +9,7 @@
 namespace quillbox::mcp {
 namespace {
 
-bool is_usable_id(const json::Value& id) {
-  return id.is_string() || id.is_number_integer();
-}
+bool is_usable_id(const json::Value& id) { return id.is_string() || id.is_number_integer(); }
 
 DecodeError invalid(std::string message, RequestId id = nullptr) {
   return DecodeError{invalid_request, "Invalid request: " + std::move(message), std::move(id)};
@@ -51,8 +49,8 @@ ClientMessage decode_notification(const json::Value& message, std::string method
 ClientMessage decode_object(const json::Value& message) {
   const bool has_id = message.contains("id");
   const auto& method = json::member(message, "method");
-  const RequestId usable_id = has_id && is_usable_id(message.at("id")) ? message.at("id")
-                                                                        : RequestId(nullptr);
+  const RequestId usable_id =
+      has_id && is_usable_id(message.at("id")) ? message.at("id") : RequestId(nullptr);
   if (method.is_string() && is_dropped(has_id, method.get_ref<const std::string&>())) {
     return Dropped{};
   }
@@ -83,7 +81,8 @@ std::string describe(const ClientMessage& message) {
       [](const auto& m) -> std::string {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, ClientRequest>) {
-          return write_json(nlohmann::json{{"id", m.id}, {"method", m.method}, {"params", m.params}});
+          return write_json(
+              nlohmann::json{{"id", m.id}, {"method", m.method}, {"params", m.params}});
         } else if constexpr (std::is_same_v<T, ClientNotification>) {
           return write_json(nlohmann::json{{"method", m.method}, {"params", m.params}});
         } else if constexpr (std::is_same_v<T, ClientReply>) {

@@ -7,9 +7,18 @@ namespace quillbox::mcp {
 namespace {
 
 constexpr std::array<std::string_view, 13> client_requests = {
-    "initialize",       "ping",           "completion/complete",      "logging/setLevel",
-    "prompts/get",      "prompts/list",   "resources/list",           "resources/templates/list",
-    "resources/read",   "resources/subscribe", "resources/unsubscribe", "tools/call",
+    "initialize",
+    "ping",
+    "completion/complete",
+    "logging/setLevel",
+    "prompts/get",
+    "prompts/list",
+    "resources/list",
+    "resources/templates/list",
+    "resources/read",
+    "resources/subscribe",
+    "resources/unsubscribe",
+    "tools/call",
     "tools/list",
 };
 
@@ -37,9 +46,7 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view met
 
 }  // namespace
 
-bool is_client_request_method(std::string_view method) {
-  return contains(client_requests, method);
-}
+bool is_client_request_method(std::string_view method) { return contains(client_requests, method); }
 
 bool is_client_notification_method(std::string_view method) {
   return contains(client_notifications, method);

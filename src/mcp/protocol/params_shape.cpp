@@ -29,7 +29,8 @@ Fault optional_object(const Value& params) {
 Fault need_texts(const Value& params, std::initializer_list<std::string_view> keys) {
   if (auto fault = need_object(params)) return fault;
   for (auto key : keys) {
-    if (!json::member(params, key).is_string()) return "\"" + std::string(key) + "\" must be a string";
+    if (!json::member(params, key).is_string())
+      return "\"" + std::string(key) + "\" must be a string";
   }
   return std::nullopt;
 }
@@ -43,7 +44,8 @@ Fault optional_cursor(const Value& params) {
 
 Fault initialize_fault(const Value& params) {
   if (auto fault = need_texts(params, {"protocolVersion"})) return fault;
-  if (!json::member(params, "capabilities").is_object()) return "\"capabilities\" must be an object";
+  if (!json::member(params, "capabilities").is_object())
+    return "\"capabilities\" must be an object";
   if (auto fault = need_texts(json::member(params, "clientInfo"), {"name", "version"})) {
     return "\"clientInfo\": " + *fault;
   }
@@ -120,7 +122,8 @@ Fault notification_params_fault(std::string_view method, const Value& params) {
   }
   if (method == "notifications/progress") {
     if (auto fault = need_object(params)) return fault;
-    if (!is_id_like(json::member(params, "progressToken"))) return "\"progressToken\" must be an id";
+    if (!is_id_like(json::member(params, "progressToken")))
+      return "\"progressToken\" must be an id";
     if (!json::member(params, "progress").is_number()) return "\"progress\" must be a number";
     return std::nullopt;
   }

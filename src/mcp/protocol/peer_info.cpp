@@ -13,7 +13,8 @@ void PeerInfo::set(json::Value info) {
       return;
     }
   }
-  log::write(log::Level::warn, service_target, "trying to set peer info, which is already initialized");
+  log::write(log::Level::warn, service_target,
+             "trying to set peer info, which is already initialized");
 }
 
 bool PeerInfo::is_set() const {

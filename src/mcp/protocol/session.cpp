@@ -64,7 +64,8 @@ asio::awaitable<std::optional<std::string>> handshake(Session& session) {
   auto first = co_await session.transport->receive();
   if (!first) co_return "connection closed: initialized request";
   auto message = decode_client_message(*first);
-  if (std::holds_alternative<DecodeError>(message)) co_return "connection closed: initialized request";
+  if (std::holds_alternative<DecodeError>(message))
+    co_return "connection closed: initialized request";
   auto* request = std::get_if<ClientRequest>(&message);
   if (!request || request->method != "initialize") {
     co_return fmt::format("expect initialized request, but received: {}", describe(message));
@@ -75,13 +76,15 @@ asio::awaitable<std::optional<std::string>> handshake(Session& session) {
   outcome = settle_initialize(std::move(outcome), params);
   log_answer(id, outcome);
   if (auto failure = co_await session.transport->send(id, outcome_frame(id, outcome))) {
-    co_return fmt::format("Send message error {}, when {}", *failure, "sending initialize response");
+    co_return fmt::format("Send message error {}, when {}", *failure,
+                          "sending initialize response");
   }
 
   auto second = co_await session.transport->receive();
   if (!second) co_return "connection closed: initialize notification";
   auto next = decode_client_message(*second);
-  if (std::holds_alternative<DecodeError>(next)) co_return "connection closed: initialize notification";
+  if (std::holds_alternative<DecodeError>(next))
+    co_return "connection closed: initialize notification";
   auto* notification = std::get_if<ClientNotification>(&next);
   if (!notification || notification->method != "notifications/initialized") {
     co_return fmt::format("expect initialized notification, but received: {}", describe(next));
@@ -101,7 +104,8 @@ asio::awaitable<void> answer_decode_error(Session& session, const DecodeError& e
   const auto reason = error.code == method_not_found
                           ? fmt::format("unknown method {}", error.message)
                           : error.message;
-  log::write(log::Level::error, service_target, fmt::format("Error reading from stream: {}", reason));
+  log::write(log::Level::error, service_target,
+             fmt::format("Error reading from stream: {}", reason));
   co_await send_frame(*session.transport, error.id,
                       error_frame(error.id, ErrorData{error.code, error.message}));
 }

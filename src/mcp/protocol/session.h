@@ -17,7 +17,7 @@ inline constexpr std::string_view latest_protocol_version = "2025-03-26";
 
 // Runs the session to its end. Returns the handshake's error text when the handshake
 // failed; nullopt for every normal end of the loop.
-boost::asio::awaitable<std::optional<std::string>> serve_session(
-    std::shared_ptr<Service> service, std::shared_ptr<Transport> transport);
+boost::asio::awaitable<std::optional<std::string>>
+serve_session(std::shared_ptr<Service> service, std::shared_ptr<Transport> transport);
 
 }  // namespace quillbox::mcp
