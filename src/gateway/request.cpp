@@ -1,5 +1,7 @@
 #include "gateway/request.h"
 
+#include "json/json_write.h"
+
 #include "gateway/client.h"
 #include "gateway/url_encoding.h"
 
@@ -120,7 +122,7 @@ Request apply_api_key(Request request, const std::optional<std::string>& api_key
 
 Request with_json_body(Request request, const json::Value& object) {
   if (request.failure_) return request;
-  request.body_ = object.dump(-1, ' ', false, json::Value::error_handler_t::replace);
+  request.body_ = json::write_json(object);
   if (!find_header(request.headers_, "content-type")) {
     request.headers_.push_back({"content-type", "application/json"});
   }

@@ -24,16 +24,16 @@ constexpr std::string_view already_installed =
 
 }  // namespace
 
-std::optional<std::string> install(const std::optional<std::string>& filter,
-                                   const std::optional<std::string>& no_color) {
+Result<void> install(const std::optional<std::string>& filter,
+                     const std::optional<std::string>& no_color) {
   auto sink = std::make_unique<const Sink>(
       Sink{Filter::from_variable(filter), colour_from_no_color(no_color)});
   const Sink* expected = nullptr;
   if (!installed_sink.compare_exchange_strong(expected, sink.get(), std::memory_order_acq_rel)) {
-    return std::string(already_installed);
+    return fail(std::string(already_installed));
   }
   sink.release();
-  return std::nullopt;
+  return {};
 }
 
 bool enabled(Level level, std::string_view target) {

@@ -2,6 +2,8 @@
 // The process-wide logging facility: events filtered by target and level, written to
 // standard error as one line each, with one write per line.
 
+#include "errors/result.h"
+
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -19,10 +21,9 @@ struct Field {
 };
 
 // Installs the sink once. `filter` is the filter variable's value (nullopt when unset or
-// not Unicode), `no_color` that of NO_COLOR. Returns an error text when a sink is already
-// installed.
-std::optional<std::string> install(const std::optional<std::string>& filter,
-                                   const std::optional<std::string>& no_color);
+// not Unicode), `no_color` that of NO_COLOR. Fails when a sink is already installed.
+Result<void> install(const std::optional<std::string>& filter,
+                     const std::optional<std::string>& no_color);
 
 // True when an event of `level` for `target` passes the installed filter. Before install,
 // nothing passes.

@@ -12,8 +12,8 @@ namespace quillbox {
 boost::asio::awaitable<std::optional<Error>> async_main() {
   const auto no_color = read_environment("NO_COLOR");
   const auto filter = read_environment("QUILLBOX_LOG");
-  if (auto failure = log::install(filter, no_color)) {
-    fatal_stop("setting the global default logging sink failed: " + *failure);
+  if (auto installed = log::install(filter, no_color); !installed) {
+    fatal_stop("setting the global default logging sink failed: " + installed.error());
   }
   Config config = read_config();
   if (selects_http(config.transport)) {

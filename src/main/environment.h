@@ -10,6 +10,4 @@ namespace quillbox {
 
 std::optional<std::string> read_environment(const char* name);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace quillbox

@@ -1,5 +1,6 @@
 #include "params/value_text.h"
 
+#include "json/utf8.h"
 #include "params/escaped_code_points.h"
 
 #include <fmt/format.h>
@@ -53,35 +54,7 @@ std::string exponent_notation(const Scientific& parts) {
   return fmt::format("{}e{}{}", text, parts.exponent < 0 ? '-' : '+', std::abs(parts.exponent));
 }
 
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;
-};
-
 constexpr char32_t replacement_character = 0xFFFD;
-constexpr std::string_view replacement_bytes = "\xEF\xBF\xBD";
-
-// One UTF-8 sequence at the front of `text`; a byte that starts no valid sequence counts
-// as one replacement character, which the reader never lets through but a value built in
-// code could hold.
-Decoded decode_utf8(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return {lead, 1};
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || text.size() < length) return {replacement_character, 1};
-  char32_t code_point = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return {replacement_character, 1};
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-  if (code_point < smallest[length] || code_point > 0x10FFFF || surrogate) {
-    return {replacement_character, 1};
-  }
-  return {code_point, length};
-}
 
 void append_character(std::string& out, char32_t code_point, std::string_view bytes) {
   switch (code_point) {
@@ -126,11 +99,16 @@ std::string float_text(double value) {
 std::string quoted_text(std::string_view text) {
   std::string out = "\"";
   while (!text.empty()) {
-    const auto decoded = decode_utf8(text);
-    const auto bytes = decoded.code_point == replacement_character ? replacement_bytes
-                                                                   : text.substr(0, decoded.length);
-    append_character(out, decoded.code_point, bytes);
-    text.remove_prefix(decoded.length);
+    // A byte that starts no valid sequence counts as one replacement character, which the
+    // reader never lets through but a value built in code could hold.
+    const auto sequence = utf8::decode(text);
+    if (sequence.length == 0) {
+      append_character(out, replacement_character, utf8::replacement_bytes);
+      text.remove_prefix(1);
+      continue;
+    }
+    append_character(out, sequence.code_point, text.substr(0, sequence.length));
+    text.remove_prefix(sequence.length);
   }
   out += '"';
   return out;

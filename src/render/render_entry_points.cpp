@@ -1,6 +1,7 @@
 #include "render/render_entry_points.h"
 
 #include "json/json_read.h"
+#include "render/table_cell.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -14,10 +15,6 @@ constexpr std::string_view table_head = "| Name | ID |";
 constexpr std::string_view table_rule = "|------|----|";
 constexpr std::string_view graph_hint =
     "Use `quillbox_graph` with one of these IDs to explore neighbors.";
-
-std::string_view text_or_question_mark(const json::Value& entity, std::string_view key) {
-  return json::as_text(json::member(entity, key)).value_or("?");
-}
 
 }  // namespace
 
@@ -34,8 +31,7 @@ std::string render_entry_points(std::string_view kind, std::span<const json::Val
   lines.emplace_back(table_head);
   lines.emplace_back(table_rule);
   for (const auto& entity : entities) {
-    lines.push_back(fmt::format("| {} | {} |", text_or_question_mark(entity, "name"),
-                                text_or_question_mark(entity, "id")));
+    lines.push_back(fmt::format("| {} | {} |", cell_text(entity, "name"), cell_text(entity, "id")));
   }
   lines.emplace_back();
   lines.emplace_back(graph_hint);

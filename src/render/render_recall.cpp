@@ -1,29 +1,26 @@
 #include "render/render_recall.h"
 
+#include "errors/result.h"
 #include "json/json_read.h"
 #include "render/gateway_messages.h"
+#include "render/status_window.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-
-#include <variant>
 
 namespace quillbox {
 namespace {
 
 constexpr std::string_view nothing_found = "No relevant context found.";
 
-// 200 to 399 inclusive; lower statuses wrap around to large values.
-bool in_success_window(std::uint16_t status) {
-  return static_cast<std::uint16_t>(status - 200) < 200;
-}
+bool in_success_window(std::uint16_t status) { return status_within(status, 200, 399); }
 
 // The answer's JSON value, or the finished text when there is nothing to render: the error
 // text outside the window, the body itself when it is not JSON.
-std::variant<json::Value, std::string> read_reply(std::uint16_t status, std::string_view body) {
-  if (!in_success_window(status)) return gateway_error_message(status, body);
+Result<json::Value> read_answer(std::uint16_t status, std::string_view body) {
+  if (!in_success_window(status)) return fail(gateway_error_message(status, body));
   auto reply = json::parse(body);
-  if (!reply) return std::string(body);
+  if (!reply) return fail(std::string(body));
   return std::move(*reply);
 }
 
@@ -35,9 +32,8 @@ std::size_t array_length(const json::Value& v) {
 }  // namespace
 
 std::string render_recall(std::uint16_t status, std::string_view body) {
-  auto read = read_reply(status, body);
-  if (auto* text = std::get_if<std::string>(&read)) return std::move(*text);
-  const auto* reply = std::get_if<json::Value>(&read);
+  const auto reply = read_answer(status, body);
+  if (!reply) return reply.error();
 
   const std::string_view brief = json::as_text(json::member(*reply, "brief")).value_or(body);
   const auto hits = json::as_i64(json::member(*reply, "hits"));
@@ -47,9 +43,8 @@ std::string render_recall(std::uint16_t status, std::string_view body) {
 }
 
 std::string render_preflight(std::uint16_t status, std::string_view body) {
-  auto read = read_reply(status, body);
-  if (auto* text = std::get_if<std::string>(&read)) return std::move(*text);
-  const auto* reply = std::get_if<json::Value>(&read);
+  const auto reply = read_answer(status, body);
+  if (!reply) return reply.error();
 
   const auto hits = json::as_u64(json::member(*reply, "hits"));
   if (!hits || *hits == 0) return std::string(nothing_found);

@@ -1,6 +1,7 @@
 #include "render/render_skill_list.h"
 
 #include "json/json_read.h"
+#include "render/table_cell.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -16,10 +17,6 @@ constexpr std::string_view table_head = "| Name | Scope | Updated |";
 constexpr std::string_view table_rule = "|------|-------|---------|";
 constexpr std::string_view project_prefix = "project:";
 
-std::string_view text_or_question_mark(const json::Value& skill, std::string_view key) {
-  return json::as_text(json::member(skill, key)).value_or("?");
-}
-
 }  // namespace
 
 std::string render_skill_list(std::span<const json::Value> skills) {
@@ -30,10 +27,10 @@ std::string render_skill_list(std::span<const json::Value> skills) {
   lines.emplace_back(table_rule);
   std::size_t project_scoped = 0;
   for (const auto& skill : skills) {
-    const std::string_view scope = text_or_question_mark(skill, "scope");
+    const std::string_view scope = cell_text(skill, "scope");
     if (scope.starts_with(project_prefix)) ++project_scoped;
-    lines.push_back(fmt::format("| {} | {} | {} |", text_or_question_mark(skill, "name"), scope,
-                                text_or_question_mark(skill, "updated_at")));
+    lines.push_back(fmt::format("| {} | {} | {} |", cell_text(skill, "name"), scope,
+                                cell_text(skill, "updated_at")));
   }
   lines.emplace_back();
   lines.push_back(fmt::format("_{} skills ({} project-scoped, {} tenant-global)._", skills.size(),

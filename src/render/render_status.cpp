@@ -2,6 +2,7 @@
 
 #include "json/json_read.h"
 #include "render/gateway_messages.h"
+#include "render/status_window.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -17,10 +18,7 @@ constexpr std::string_view table_head = "| Component | Status |";
 constexpr std::string_view table_rule = "|-----------|--------|";
 constexpr std::string_view no_checks = "  No dependency checks reported.";
 
-// 200 to 599 inclusive; lower statuses wrap around to large values.
-bool in_render_window(std::uint16_t status) {
-  return static_cast<std::uint16_t>(status - 200) < 400;
-}
+bool in_render_window(std::uint16_t status) { return status_within(status, 200, 599); }
 
 std::string_view glyph(bool good) { return good ? check_mark : ballot_x; }
 

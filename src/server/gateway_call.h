@@ -8,6 +8,7 @@
 
 #include "server/gateway_reply.h"
 #include "server/send_with_retry.h"
+#include "render/status_window.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -23,9 +24,6 @@ namespace quillbox {
 boost::asio::awaitable<std::variant<GatewayReply, std::string>>
 call_gateway(std::string_view gateway_url, RequestBuilder build);
 
-// 200 to 299 inclusive.
-constexpr bool is_success_status(std::uint16_t status) {
-  return static_cast<std::uint16_t>(status - 200) < 100;
-}
+constexpr bool is_success_status(std::uint16_t status) { return status_within(status, 200, 299); }
 
 }  // namespace quillbox

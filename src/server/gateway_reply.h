@@ -16,11 +16,9 @@ struct GatewayReply {
   std::string body;
 };
 
-// Reads the whole body (no size limit) as UTF-8 text; a body that cannot be read to its end
+// Reads the whole body (no size limit) as UTF-8 text, each maximal invalid sequence replaced by
+// U+FFFD (no charset is looked at); a body that cannot be read to its end
 // (broken connection, a delete's timeout) becomes "no body", and the status stays as received.
 boost::asio::awaitable<GatewayReply> read_reply(gateway::Response response);
-
-// The bytes as UTF-8, each maximal invalid sequence replaced by U+FFFD. No charset is looked at.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace quillbox

@@ -1,6 +1,7 @@
 #include "server/send_with_retry.h"
 
 #include "render/gateway_messages.h"
+#include "render/status_window.h"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -17,7 +18,7 @@ namespace {
 constexpr std::chrono::seconds retry_pause{2};
 
 // 502, 503 and 504: a gateway (or its proxy) that may answer on a second try.
-bool is_busy(std::uint16_t status) { return static_cast<std::uint16_t>(status - 502) < 3; }
+bool is_busy(std::uint16_t status) { return status_within(status, 502, 504); }
 
 asio::awaitable<void> pause_before_retry() {
   asio::steady_timer timer(co_await asio::this_coro::executor, retry_pause);

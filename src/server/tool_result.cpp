@@ -1,5 +1,7 @@
 #include "server/tool_result.h"
 
+#include "json/json_write.h"
+
 namespace quillbox {
 
 mcp::ResultJson tool_text_result(std::string_view text) {
@@ -9,7 +11,7 @@ mcp::ResultJson tool_text_result(std::string_view text) {
   nlohmann::ordered_json result;
   result["content"] = nlohmann::ordered_json::array({std::move(item)});
   result["isError"] = false;
-  return {mcp::write_json(result)};
+  return {json::write_json(result)};
 }
 
 }  // namespace quillbox

@@ -1,5 +1,7 @@
 #include "server/tool_server.h"
 
+#include "json/json_write.h"
+
 #include "json/json_read.h"
 #include "mcp/protocol/implementation.h"
 #include "mcp/protocol/session.h"
@@ -76,7 +78,7 @@ Outcome ToolServer::handle_initialize(const json::Value& params,
   result["serverInfo"] = {{"name", mcp::implementation_name},
                           {"version", mcp::implementation_version}};
   result["instructions"] = instructions;
-  return ResultJson{mcp::write_json(result)};
+  return ResultJson{json::write_json(result)};
 }
 
 Outcome ToolServer::list_tools() const {
@@ -88,11 +90,11 @@ Outcome ToolServer::list_tools() const {
     nlohmann::ordered_json head;
     head["name"] = entry.tool.name;
     head["description"] = entry.tool.description;
-    auto written = mcp::write_json(head);
+    auto written = json::write_json(head);
     written.pop_back();  // reopen the object to append the shared schema
     text += written;
     text += R"(,"inputSchema":)";
-    text += mcp::write_json(*entry.tool.input_schema);
+    text += json::write_json(*entry.tool.input_schema);
     text += '}';
   }
   text += "]}";

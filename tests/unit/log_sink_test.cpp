@@ -17,7 +17,7 @@ namespace {
 // Every test in this process shares the one global sink.
 void install_once() {
   static const auto first = install("quillbox_mcp=debug,warn", "1");
-  ASSERT_EQ(first, std::nullopt);
+  ASSERT_TRUE(first.ok());
 }
 
 // Points standard error at a temporary file for the lifetime of the object.
@@ -68,8 +68,9 @@ bool has_shape(std::string_view line) {
 
 TEST(LogSink, RefusesASecondInstallAndKeepsTheFirstFilter) {
   install_once();
-  EXPECT_EQ(install(std::nullopt, std::nullopt),
-            "a global default logging sink has already been installed");
+  const auto second = install(std::nullopt, std::nullopt);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), "a global default logging sink has already been installed");
   EXPECT_TRUE(enabled(Level::debug, "quillbox_mcp::http"));
   EXPECT_FALSE(enabled(Level::info, "other"));
   EXPECT_TRUE(enabled(Level::warn, "other"));

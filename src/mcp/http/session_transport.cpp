@@ -1,5 +1,7 @@
 #include "mcp/http/session_transport.h"
 
+#include "json/json_write.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
@@ -40,7 +42,7 @@ HttpSessionTransport::open_stream(std::string key) {
 
 std::variant<std::shared_ptr<FrameChannel>, std::string>
 HttpSessionTransport::open_answer_stream(const RequestId& id) {
-  return open_stream(write_json(id));
+  return open_stream(json::write_json(id));
 }
 
 std::variant<std::shared_ptr<FrameChannel>, std::string>
@@ -71,7 +73,7 @@ asio::awaitable<std::optional<std::string>> HttpSessionTransport::receive() {
 
 asio::awaitable<std::optional<std::string>> HttpSessionTransport::send(RequestId id,
                                                                        std::string frame) {
-  const auto key = write_json(id);
+  const auto key = json::write_json(id);
   std::shared_ptr<FrameChannel> stream;
   {
     std::lock_guard guard(mutex_);

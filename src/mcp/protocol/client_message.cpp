@@ -1,5 +1,7 @@
 #include "mcp/protocol/client_message.h"
 
+#include "json/json_write.h"
+
 #include "json/json_read.h"
 #include "mcp/protocol/method_names.h"
 #include "mcp/protocol/params_shape.h"
@@ -81,10 +83,10 @@ std::string describe(const ClientMessage& message) {
       [](const auto& m) -> std::string {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, ClientRequest>) {
-          return write_json(
+          return json::write_json(
               nlohmann::json{{"id", m.id}, {"method", m.method}, {"params", m.params}});
         } else if constexpr (std::is_same_v<T, ClientNotification>) {
-          return write_json(nlohmann::json{{"method", m.method}, {"params", m.params}});
+          return json::write_json(nlohmann::json{{"method", m.method}, {"params", m.params}});
         } else if constexpr (std::is_same_v<T, ClientReply>) {
           return "a response";
         } else if constexpr (std::is_same_v<T, Dropped>) {

@@ -1,25 +1,19 @@
 #include "mcp/protocol/jsonrpc.h"
 
+#include "json/json_write.h"
+
 namespace quillbox::mcp {
-
-std::string write_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string write_json(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 
 std::string error_object(const ErrorData& error) {
   nlohmann::ordered_json object;
   object["code"] = error.code;
   object["message"] = error.message;
-  return write_json(object);
+  return json::write_json(object);
 }
 
 std::string response_frame(const RequestId& id, const ResultJson& result) {
   std::string frame = R"({"jsonrpc":"2.0","id":)";
-  frame += write_json(id);
+  frame += json::write_json(id);
   frame += R"(,"result":)";
   frame += result.text;
   frame += '}';
@@ -28,7 +22,7 @@ std::string response_frame(const RequestId& id, const ResultJson& result) {
 
 std::string error_frame(const RequestId& id, const ErrorData& error) {
   std::string frame = R"({"jsonrpc":"2.0","id":)";
-  frame += write_json(id);
+  frame += json::write_json(id);
   frame += R"(,"error":)";
   frame += error_object(error);
   frame += '}';

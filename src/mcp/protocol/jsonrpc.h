@@ -31,10 +31,6 @@ struct ResultJson {
 // What a request is answered with.
 using Outcome = std::variant<ResultJson, ErrorData>;
 
-// Compact JSON of any value, never failing: invalid UTF-8 is replaced by U+FFFD.
-std::string write_json(const nlohmann::json& value);
-std::string write_json(const nlohmann::ordered_json& value);
-
 std::string response_frame(const RequestId& id, const ResultJson& result);
 std::string error_frame(const RequestId& id, const ErrorData& error);
 std::string outcome_frame(const RequestId& id, const Outcome& outcome);

@@ -1,5 +1,7 @@
 #include "mcp/protocol/session.h"
 
+#include "json/json_write.h"
+
 #include "json/json_read.h"
 #include "log/log.h"
 #include "mcp/protocol/log_targets.h"
@@ -23,9 +25,10 @@ struct Session {
 void log_answer(const RequestId& id, const Outcome& outcome) {
   if (const auto* error = std::get_if<ErrorData>(&outcome)) {
     log::write(log::Level::warn, service_target, "response error",
-               {{"id", write_json(id)}, {"error", error_object(*error)}});
+               {{"id", json::write_json(id)}, {"error", error_object(*error)}});
   } else if (log::enabled(log::Level::debug, service_target)) {
-    log::write(log::Level::debug, service_target, "response message", {{"id", write_json(id)}});
+    log::write(log::Level::debug, service_target, "response message",
+               {{"id", json::write_json(id)}});
   }
 }
 
@@ -53,7 +56,7 @@ Outcome settle_initialize(Outcome outcome, const json::Value& params) {
   const auto requested = json::text_or(json::member(params, "protocolVersion"), "");
   const auto offered = record["protocolVersion"].get<std::string>();
   if (requested < offered) record["protocolVersion"] = requested;
-  return ResultJson{write_json(record)};
+  return ResultJson{json::write_json(record)};
 }
 
 void log_client_initialized() {
@@ -144,7 +147,7 @@ asio::awaitable<std::optional<std::string>> serve_session(std::shared_ptr<Servic
   }
   const auto peer = session->peer->get();
   log::write(log::Level::info, service_target, "Service initialized as server",
-             {{"peer_info", peer ? write_json(*peer) : std::string("None")}});
+             {{"peer_info", peer ? json::write_json(*peer) : std::string("None")}});
   co_await session_loop(session);
   session->transport->close();
   log::write(log::Level::info, service_target, "serve finished", {{"reason", "Closed"}});

@@ -1,4 +1,4 @@
-#include "server/gateway_reply.h"
+#include "json/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace quillbox {
 namespace {
 
-TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpartOnce) {
+TEST(Utf8, LossyReplacesEachMaximalInvalidSubpartOnce) {
   const std::string fffd = "\xEF\xBF\xBD";
   const struct {
     std::string bytes;
@@ -33,7 +33,29 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpartOnce) {
       {"ok\xE2\x80", "ok" + fffd},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(utf8_lossy(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(utf8::lossy(c.bytes), c.text) << c.bytes;
+}
+
+TEST(Utf8, ValidityRefusesMalformedSequences) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9\xE2\x80\x93\xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\x80", false},
+      {"\xC0\xAF", false},
+      {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xE2\x80", false},
+      {"\xC3", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf8::is_valid(c.text), c.valid) << c.text;
 }
 
 }  // namespace
