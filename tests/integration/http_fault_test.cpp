@@ -93,10 +93,11 @@ TEST(HttpFault, ClientGoneMidStreamLeavesItsSessionAndOthersServing) {
     expect_serving(server.port(), id, ++ping_id);
     expect_serving(server.port(), bystander, ++ping_id);
   }
-  // The late answer went nowhere and took nothing with it: the same call is answered again.
+  // The late answer goes nowhere and takes nothing with it: the next call is answered. It has
+  // an id of its own, because the call with id 7 may still be waiting for its late answer.
   gateway.enqueue(Answer(200, R"({"brief":"again"})"));
-  EXPECT_EQ(owner.send("POST", "/mcp", in_session(id), recall_call(7)).body,
-            recall_event(7, "again"));
+  EXPECT_EQ(owner.send("POST", "/mcp", in_session(id), recall_call(9)).body,
+            recall_event(9, "again"));
   // The other session's stream stayed open all along, carrying comments only.
   const auto carried = watcher.read_piece(5s).value_or("");
   EXPECT_FALSE(carried.empty());
