@@ -60,11 +60,11 @@ asio::awaitable<std::int64_t> run_batch(std::shared_ptr<gateway::Client> client,
 
 void BM_RequestsOnPooledConnections(benchmark::State& state) {
   const std::int64_t in_flight = state.range(0);
-  testing::FakeGateway gateway;
+  quillbox::testing::FakeGateway gateway;
   const std::string address = gateway.url() + "/health/ready";
   std::int64_t answered = 0;
   for (auto _ : state) {
-    answered += testing::run_async([&]() -> asio::awaitable<std::int64_t> {
+    answered += quillbox::testing::run_async([&]() -> asio::awaitable<std::int64_t> {
       auto client = std::get<std::shared_ptr<gateway::Client>>(
           gateway::Client::create(co_await asio::this_coro::executor));
       co_return co_await run_batch(client, address, in_flight);

@@ -10,6 +10,7 @@
 // QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one, such as a
 // script that runs it under a profiler.
 
+#include "support/binary_path.h"
 #include "http_load_gateway.h"
 #include "http_load_program.h"
 #include "support/fake_gateway.h"

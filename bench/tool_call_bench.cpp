@@ -42,8 +42,8 @@ std::shared_ptr<ToolServer> make_server(asio::io_context& io, const std::string&
 }
 
 void request_loop(benchmark::State& state, const std::string& method, const json::Value& params) {
-  testing::FakeGateway gateway;
-  gateway.set_default(testing::Answer(200, recall_answer));
+  quillbox::testing::FakeGateway gateway;
+  gateway.set_default(quillbox::testing::Answer(200, recall_answer));
   asio::io_context io;
   const auto server = make_server(io, gateway.url());
   const auto peer = std::make_shared<mcp::PeerInfo>();
@@ -72,8 +72,8 @@ BENCHMARK(BM_ToolsList);
 
 // The same POST and answer on the same kind of client, without the server around it.
 void BM_GatewayExchangeAlone(benchmark::State& state) {
-  testing::FakeGateway gateway;
-  gateway.set_default(testing::Answer(200, recall_answer));
+  quillbox::testing::FakeGateway gateway;
+  gateway.set_default(quillbox::testing::Answer(200, recall_answer));
   asio::io_context io;
   const auto client =
       std::get<std::shared_ptr<gateway::Client>>(gateway::Client::create(io.get_executor()));

@@ -2,6 +2,8 @@
 // Starts the built program as a child process with pipes on its standard handles, the way an
 // MCP client does, for end-to-end tests.
 
+#include "support/binary_path.h"
+
 #include <chrono>
 #include <map>
 #include <optional>

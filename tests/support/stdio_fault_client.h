@@ -4,6 +4,8 @@
 // closed at will. Standard error goes to a file, or nowhere. Used by the stdio fault tests
 // and the stdio load driver.
 
+#include "support/binary_path.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
