@@ -10,14 +10,6 @@
 namespace quillbox::testing {
 namespace {
 
-// The header of a report that was not a dry run.
-std::string written_header(std::string_view isolated = "0", std::string_view edges = "0",
-                           std::string_view unresolved = "0") {
-  return fmt::format("## Graph hydration (edges written)\n\n- Isolated nodes found: {}\n"
-                     "- Edges created: {}\n- Still unresolved: {}\n",
-                     isolated, edges, unresolved);
-}
-
 std::string hydrate(Answer reply) {
   FakeGateway gateway;
   gateway.enqueue(std::move(reply));
@@ -73,7 +65,7 @@ TEST(HydrateTool, AnswersOtherStatusesAndUnparsableBodiesWithText) {
       {Answer(204, ""), "could not parse hydration report: "},
       {Answer(200, "{} x"), "could not parse hydration report: {} x"},
       {broken_answer(200), "could not parse hydration report: no body"},
-      {Answer(299, "{}"), written_header()},
+      {Answer(299, "{}"), written_hydration_header()},
       {Answer(300, "{}"), "gateway returned 300: {}"},
       {Answer(404, ""), "gateway returned 404: no body"},
       {Answer(500, "down\nhard"), "gateway returned 500: down\nhard"},
@@ -90,7 +82,7 @@ TEST(HydrateTool, JudgesTheSecondAnswerAfterABusyGatewayOrElseTheFirst) {
     Reply second;
     std::string text;
   } cases[] = {
-      {Answer(503, "busy"), Answer(200, R"({"isolated_count":1})"), written_header("1")},
+      {Answer(503, "busy"), Answer(200, R"({"isolated_count":1})"), written_hydration_header("1")},
       {held, Fault::close_without_answer, "gateway returned 502: held"},
   };
   for (const auto& c : cases) {

@@ -10,14 +10,6 @@
 namespace quillbox::testing {
 namespace {
 
-// The header of a report that was not a dry run.
-std::string written_header(std::string_view isolated = "0", std::string_view edges = "0",
-                           std::string_view unresolved = "0") {
-  return fmt::format("## Graph hydration (edges written)\n\n- Isolated nodes found: {}\n"
-                     "- Edges created: {}\n- Still unresolved: {}\n",
-                     isolated, edges, unresolved);
-}
-
 // `count` copies of `element`, as a JSON array.
 std::string repeated(std::string_view element, std::size_t count) {
   std::string array = "[";
@@ -43,7 +35,8 @@ TEST(RenderHydrateReport, CountsAreUnsignedIntegersOrZero) {
   for (const auto& c : cases) {
     const auto body = fmt::format(
         R"({{"isolated_count":{0},"edges_created":{0},"unresolved_count":{0}}})", c.value);
-    EXPECT_EQ(render_hydrate_report(body, false), written_header(c.shown, c.shown, c.shown))
+    EXPECT_EQ(render_hydrate_report(body, false),
+              written_hydration_header(c.shown, c.shown, c.shown))
         << c.value;
   }
 }
@@ -55,23 +48,23 @@ TEST(RenderHydrateReport, ListsConnectionsAndUnresolvedNodesWithDefaults) {
     std::string body;
     std::string text;
   } cases[] = {
-      {"{}", written_header()},
-      {"[1,2]", written_header()},
-      {R"({"edges":[],"unresolved":[]})", written_header()},
-      {R"({"edges":null,"unresolved":{"name":"x"}})", written_header()},
+      {"{}", written_hydration_header()},
+      {"[1,2]", written_hydration_header()},
+      {R"({"edges":[],"unresolved":[]})", written_hydration_header()},
+      {R"({"edges":null,"unresolved":{"name":"x"}})", written_hydration_header()},
       {R"({"edges_created":0,"edges":[)" + edge + "," + edge + "," + edge + "]}",
-       written_header() + "\n### Connections\n" +
+       written_hydration_header() + "\n### Connections\n" +
            repeat_text("- a (File) --TESTS--> b (Test)\n", 3)},
       {R"({"edges":[{"from_name":1,"from_kind":"F","to_name":"t","to_kind":"K"},"x",)"
        R"({"from_name":"**n**\nx","relation":""}]})",
-       written_header() +
+       written_hydration_header() +
            "\n### Connections\n- ? (F) --RELATES_TO--> t (K)\n- ? (?) --RELATES_TO--> ? (?)\n"
            "- **n**\nx (?) ----> ? (?)\n"},
       {R"({"unresolved_count":2,"unresolved":[{"name":"Auth","kind":"Concept"},{"kind":3},null]})",
-       written_header("0", "0", "2") +
+       written_hydration_header("0", "0", "2") +
            "\n### Unresolved (no name match found)\n- Auth (Concept)\n- ? (?)\n- ? (?)\n"},
       {R"({"unresolved":[{}],"edges":[{}]})",
-       written_header() + "\n### Connections\n- ? (?) --RELATES_TO--> ? (?)\n" +
+       written_hydration_header() + "\n### Connections\n- ? (?) --RELATES_TO--> ? (?)\n" +
            "\n### Unresolved (no name match found)\n- ? (?)\n"},
   };
   for (const auto& c : cases)
@@ -99,7 +92,7 @@ TEST(RenderHydrateReport, CutsConnectionsAfter50AndUnresolvedAfter20) {
   for (const auto& c : cases) {
     const auto body = fmt::format(R"({{"edges":{},"unresolved":{}}})", repeated(edge, c.edges),
                                   repeated(node, c.nodes));
-    EXPECT_EQ(render_hydrate_report(body, false), written_header() + c.tail) << c.edges;
+    EXPECT_EQ(render_hydrate_report(body, false), written_hydration_header() + c.tail) << c.edges;
   }
   EXPECT_EQ(more_items_line(18446744073709551615u), "- … and 18446744073709551615 more\n");
 }
