@@ -27,8 +27,8 @@ asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<gateway::Client> cli
     return gateway::start_request(client, gateway::Method::get,
                                   gateway::request_address(gateway_url, "/health/ready"));
   });
-  if (std::holds_alternative<std::string>(sent)) co_return 0;
-  co_return (co_await read_reply(std::get<gateway::Response>(std::move(sent)))).status;
+  if (!sent) co_return 0;
+  co_return (co_await read_reply(std::move(sent).value())).status;
 }
 
 // The number of calls that ended with the retry's 200.

@@ -4,6 +4,7 @@
 
 #include "gateway/client.h"
 #include "gateway/request.h"
+#include "mcp/protocol/dispatch.h"
 #include "mcp/protocol/jsonrpc.h"
 #include "server/tool_server.h"
 #include "support/fake_gateway.h"
@@ -50,7 +51,7 @@ void request_loop(benchmark::State& state, const std::string& method, const json
   run_loop(io, [&]() -> asio::awaitable<void> {
     for (auto _ : state) {
       mcp::ClientRequest request{7, method, params};
-      const auto outcome = co_await server->handle_request(std::move(request), {7, peer});
+      const auto outcome = co_await mcp::answer_request(*server, std::move(request), {7, peer});
       auto frame = mcp::outcome_frame(7, outcome);
       benchmark::DoNotOptimize(frame);
     }

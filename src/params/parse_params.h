@@ -3,6 +3,7 @@
 // record's field table. The error text is what the client reads after
 // "failed to deserialize parameters: ".
 
+#include "errors/result.h"
 #include "json/json_reader.h"
 #include "params/param_field.h"
 
@@ -19,13 +20,12 @@
 namespace quillbox {
 namespace params_detail {
 
-// Each converts one argument value into a member, moving it out, or returns the error.
-std::optional<std::string> convert(json::Value&& value, std::string& out);
-std::optional<std::string> convert(json::Value&& value, std::optional<std::string>& out);
-std::optional<std::string> convert(json::Value&& value, std::optional<std::uint32_t>& out);
-std::optional<std::string> convert(json::Value&& value, std::optional<bool>& out);
-std::optional<std::string> convert(json::Value&& value,
-                                   std::optional<std::vector<std::string>>& out);
+// Each converts one argument value into a member, moving it out, or fails with the error.
+Result<void> convert(json::Value&& value, std::string& out);
+Result<void> convert(json::Value&& value, std::optional<std::string>& out);
+Result<void> convert(json::Value&& value, std::optional<std::uint32_t>& out);
+Result<void> convert(json::Value&& value, std::optional<bool>& out);
+Result<void> convert(json::Value&& value, std::optional<std::vector<std::string>>& out);
 
 std::string missing_field(std::string_view name);
 std::string not_an_object(const json::Value& arguments);
@@ -37,28 +37,28 @@ std::string not_an_object(const json::Value& arguments);
 // byte order of their keys; keys that name no field are skipped unread. The first failing
 // conversion wins over a missing required field, which is looked for in declaration order.
 // Taken by value so that a caller can move the arguments in and their texts are not copied.
-template <class P> std::variant<P, std::string> parse_params(std::optional<json::Value> arguments) {
+template <class P> Result<P> parse_params(std::optional<json::Value> arguments) {
   constexpr auto& fields = ParamsTable<P>::fields;
   P record{};
   std::array<bool, fields.size()> supplied{};
   if (arguments && !arguments->is_null()) {
-    if (!arguments->is_object()) return params_detail::not_an_object(*arguments);
+    if (!arguments->is_object()) return fail(params_detail::not_an_object(*arguments));
     for (auto& entry : arguments->template get_ref<json::Value::object_t&>()) {
       const std::string& key = entry.first;
       json::Value& value = entry.second;
       const auto field = std::find_if(fields.begin(), fields.end(),
                                       [&key](const auto& f) { return f.name == key; });
       if (field == fields.end()) continue;
-      auto error = std::visit(
+      auto converted = std::visit(
           [&](auto member) { return params_detail::convert(std::move(value), record.*member); },
           field->member);
-      if (error) return std::move(*error);
+      if (!converted) return fail(std::move(converted).error());
       supplied[static_cast<std::size_t>(field - fields.begin())] = true;
     }
   }
   for (std::size_t i = 0; const auto& field : fields) {
     if (field.kind() == FieldKind::required_text && !supplied[i]) {
-      return params_detail::missing_field(field.name);
+      return fail(params_detail::missing_field(field.name));
     }
     ++i;
   }

@@ -30,32 +30,29 @@ bool is_slug(std::string_view value) {
 
 }  // namespace
 
-Checked<void> validate_slug(std::string_view value, std::string_view label) {
-  if (is_slug(value)) return Checked<void>::accept();
-  return Checked<void>::reject(
-      fmt::format("invalid {}: {} \u2014 must match {}", label, value, slug_pattern));
+Result<void> validate_slug(std::string_view value, std::string_view label) {
+  if (is_slug(value)) return {};
+  return fail(fmt::format("invalid {}: {} \u2014 must match {}", label, value, slug_pattern));
 }
 
-Checked<std::uint32_t> resolve_depth(std::optional<std::uint32_t> depth) {
+Result<std::uint32_t> resolve_depth(std::optional<std::uint32_t> depth) {
   const std::uint32_t value = depth.value_or(default_depth);
-  if (value >= min_depth && value <= max_depth) return Checked<std::uint32_t>::accept(value);
-  return Checked<std::uint32_t>::reject(
-      fmt::format("invalid depth: value must be between {} and {} inclusive, got {}", min_depth,
-                  max_depth, value));
+  if (value >= min_depth && value <= max_depth) return value;
+  return fail(fmt::format("invalid depth: value must be between {} and {} inclusive, got {}",
+                          min_depth, max_depth, value));
 }
 
-Checked<std::uint32_t> validate_token_budget(std::uint32_t value) {
+Result<std::uint32_t> validate_token_budget(std::uint32_t value) {
   if (value >= min_token_budget && value <= max_token_budget) {
-    return Checked<std::uint32_t>::accept(value);
+    return value;
   }
-  return Checked<std::uint32_t>::reject(
-      fmt::format("invalid token_budget: value must be between {} and {} inclusive, got {}",
-                  min_token_budget, max_token_budget, value));
+  return fail(fmt::format("invalid token_budget: value must be between {} and {} inclusive, got {}",
+                          min_token_budget, max_token_budget, value));
 }
 
-Checked<void> validate_capsule_id(std::string_view id) {
-  if (!id.empty() && id.size() <= max_capsule_id_bytes) return Checked<void>::accept();
-  return Checked<void>::reject("invalid capsule_id: must be 1 to 128 characters");
+Result<void> validate_capsule_id(std::string_view id) {
+  if (!id.empty() && id.size() <= max_capsule_id_bytes) return {};
+  return fail("invalid capsule_id: must be 1 to 128 characters");
 }
 
 }  // namespace quillbox

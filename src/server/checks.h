@@ -2,7 +2,7 @@
 // The checks that tool handlers run on their arguments before any gateway request. A
 // rejected argument's text is the tool's whole answer; the value is echoed unchanged.
 
-#include "server/checked.h"
+#include "errors/result.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,15 +12,15 @@ namespace quillbox {
 
 // A skill name or project: one lower-case ASCII letter or digit, then up to 63 lower-case
 // letters, digits or hyphens. `label` names the argument in the message.
-Checked<void> validate_slug(std::string_view value, std::string_view label);
+Result<void> validate_slug(std::string_view value, std::string_view label);
 
 // A graph depth from 1 to 5; an absent depth resolves to 2.
-Checked<std::uint32_t> resolve_depth(std::optional<std::uint32_t> depth);
+Result<std::uint32_t> resolve_depth(std::optional<std::uint32_t> depth);
 
 // A token budget from 128 to 16384, for a budget the client gave.
-Checked<std::uint32_t> validate_token_budget(std::uint32_t value);
+Result<std::uint32_t> validate_token_budget(std::uint32_t value);
 
 // A capsule id of 1 to 128 bytes; its characters are not examined.
-Checked<void> validate_capsule_id(std::string_view id);
+Result<void> validate_capsule_id(std::string_view id);
 
 }  // namespace quillbox

@@ -1,11 +1,10 @@
 #include "server/graph_tools.h"
 
 #include "json/json_read.h"
-#include "server/checks.h"
 #include "render/gateway_messages.h"
 #include "render/render_entry_points.h"
 #include "render/render_graph.h"
-#include "server/gateway_call.h"
+#include "server/checks.h"
 #include "server/tool_server.h"
 
 #include <fmt/format.h>
@@ -40,28 +39,39 @@ constexpr std::array<std::string_view, 15> node_kinds = {
 constexpr std::uint32_t default_limit = 20;
 constexpr std::uint32_t max_limit = 100;
 
-gateway::Request graph_get(const ToolServer& server, std::string_view path,
-                           const std::vector<gateway::QueryPair>& pairs) {
-  auto request = gateway::start_request(server.http_client, gateway::Method::get,
-                                        gateway::request_address(server.gateway_url, path));
-  request = gateway::apply_api_key(std::move(request), server.api_key);
-  return gateway::with_query(std::move(request), pairs);
-}
-
-Checked<void> check_kind(std::string_view kind) {
-  if (std::find(node_kinds.begin(), node_kinds.end(), kind) != node_kinds.end()) {
-    return Checked<void>::accept();
-  }
-  return Checked<void>::reject(
+Result<void> check_kind(std::string_view kind) {
+  if (std::find(node_kinds.begin(), node_kinds.end(), kind) != node_kinds.end()) return {};
+  return fail(
       fmt::format("invalid kind: {} — must be one of: {}", kind, fmt::join(node_kinds, ", ")));
 }
 
-Checked<std::uint32_t> resolve_limit(std::optional<std::uint32_t> limit) {
-  if (!limit) return Checked<std::uint32_t>::accept(default_limit);
-  if (*limit < 1 || *limit > max_limit) {
-    return Checked<std::uint32_t>::reject(std::string(invalid_limit_text));
+Result<std::uint32_t> resolve_limit(std::optional<std::uint32_t> limit) {
+  if (!limit) return default_limit;
+  if (*limit < 1 || *limit > max_limit) return fail(std::string(invalid_limit_text));
+  return *limit;
+}
+
+// "depth", then "entity_id" when given, otherwise "entity" when given. A given empty text is
+// still sent.
+std::vector<gateway::QueryPair> neighbors_query(std::uint32_t depth,
+                                                const std::optional<std::string>& entity,
+                                                const std::optional<std::string>& entity_id) {
+  std::vector<gateway::QueryPair> pairs{{"depth", std::to_string(depth)}};
+  if (entity_id) {
+    pairs.push_back({"entity_id", *entity_id});
+  } else if (entity) {
+    pairs.push_back({"entity", *entity});
   }
-  return Checked<std::uint32_t>::accept(*limit);
+  return pairs;
+}
+
+// "kind", "limit", then "query" only when it is not empty.
+std::vector<gateway::QueryPair> entry_points_query(std::string_view kind, std::uint32_t limit,
+                                                   std::string_view query) {
+  std::vector<gateway::QueryPair> pairs{{"kind", std::string(kind)},
+                                        {"limit", std::to_string(limit)}};
+  if (!query.empty()) pairs.push_back({"query", std::string(query)});
+  return pairs;
 }
 
 std::string graph_answer(const GatewayReply& reply) {
@@ -87,50 +97,26 @@ std::string entry_points_answer(const GatewayReply& reply, std::string_view kind
 
 }  // namespace
 
-gateway::Request graph_neighbors_request(const ToolServer& server, std::uint32_t depth,
-                                         const std::optional<std::string>& entity,
-                                         const std::optional<std::string>& entity_id) {
-  std::vector<gateway::QueryPair> pairs{{"depth", std::to_string(depth)}};
-  if (entity_id) {
-    pairs.push_back({"entity_id", *entity_id});
-  } else if (entity) {
-    pairs.push_back({"entity", *entity});
-  }
-  return graph_get(server, neighbors_path, pairs);
-}
-
-gateway::Request entry_points_request(const ToolServer& server, std::string_view kind,
-                                      std::uint32_t limit, std::string_view query) {
-  std::vector<gateway::QueryPair> pairs{{"kind", std::string(kind)},
-                                        {"limit", std::to_string(limit)}};
-  if (!query.empty()) pairs.push_back({"query", std::string(query)});
-  return graph_get(server, entry_points_path, pairs);
-}
-
 asio::awaitable<std::string> handle_graph(const ToolServer& server, GraphParams params) {
   const auto depth = resolve_depth(params.depth);
-  if (!depth.ok()) co_return depth.error();
+  if (!depth) co_return depth.error();
   if (!params.entity && !params.entity_id) co_return std::string(missing_entity_text);
-  const std::uint32_t resolved = depth.value();
-  auto called = co_await call_gateway(server.gateway_url, [&server, resolved, &params] {
-    return graph_neighbors_request(server, resolved, params.entity, params.entity_id);
-  });
-  if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
-  co_return graph_answer(std::get<GatewayReply>(called));
+  auto reply = co_await server.gateway.get(
+      neighbors_path, neighbors_query(*depth, params.entity, params.entity_id));
+  if (!reply) co_return reply.error();
+  co_return graph_answer(*reply);
 }
 
 asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
                                                        GraphEntryPointsParams params) {
-  if (auto kind = check_kind(params.kind); !kind.ok()) co_return kind.error();
+  if (auto kind = check_kind(params.kind); !kind) co_return kind.error();
   const auto limit = resolve_limit(params.limit);
-  if (!limit.ok()) co_return limit.error();
-  const std::uint32_t resolved = limit.value();
+  if (!limit) co_return limit.error();
   const std::string query = params.query.value_or("");
-  auto called = co_await call_gateway(server.gateway_url, [&server, &params, resolved, &query] {
-    return entry_points_request(server, params.kind, resolved, query);
-  });
-  if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
-  co_return entry_points_answer(std::get<GatewayReply>(called), params.kind, query);
+  auto reply = co_await server.gateway.get(entry_points_path,
+                                           entry_points_query(params.kind, *limit, query));
+  if (!reply) co_return reply.error();
+  co_return entry_points_answer(*reply, params.kind, query);
 }
 
 }  // namespace quillbox

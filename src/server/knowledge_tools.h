@@ -1,7 +1,6 @@
 #pragma once
-// Storing and recalling knowledge: ingest, recall and preflight.
-// Each handler checks its arguments, calls the gateway through send_with_retry and answers
-// with one text; it never fails.
+// Storing and recalling knowledge: ingest, recall and preflight. Each handler checks its
+// arguments, calls the gateway and answers with one text; it never fails.
 
 #include "params/param_records.h"
 

@@ -25,16 +25,16 @@ asio::awaitable<void> pause_before_retry() {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-asio::awaitable<SendOutcome> retry_after_failure(const gateway::SendError& error,
-                                                 std::string_view gateway_url,
-                                                 const RequestBuilder& build) {
+asio::awaitable<Result<gateway::Response>> retry_after_failure(const gateway::SendError& error,
+                                                               std::string_view gateway_url,
+                                                               const RequestBuilder& build) {
   if (!is_retryable_send_error(error)) {
-    co_return fmt::format("request failed: {}", error.description());
+    co_return fail(fmt::format("request failed: {}", error.description()));
   }
   co_await pause_before_retry();
   auto second = co_await gateway::send(build());
   if (auto* response = std::get_if<gateway::Response>(&second)) co_return std::move(*response);
-  co_return gateway_unreachable_message(gateway_url);
+  co_return fail(gateway_unreachable_message(gateway_url));
 }
 
 }  // namespace
@@ -44,7 +44,8 @@ bool is_retryable_send_error(const gateway::SendError& error) {
          error.kind == gateway::SendErrorKind::timeout;
 }
 
-asio::awaitable<SendOutcome> send_with_retry(std::string_view gateway_url, RequestBuilder build) {
+asio::awaitable<Result<gateway::Response>> send_with_retry(std::string_view gateway_url,
+                                                           RequestBuilder build) {
   auto first = co_await gateway::send(build());
   if (auto* error = std::get_if<gateway::SendError>(&first)) {
     co_return co_await retry_after_failure(*error, gateway_url, build);

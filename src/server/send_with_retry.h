@@ -1,20 +1,15 @@
 #pragma once
-// The one way tool handlers send to the knowledge gateway: at most two attempts with one
+// Sending to the knowledge gateway under the retry rule: at most two attempts with one
 // 2-second pause between them, for a connection that could not be set up, a timeout, or a
-// gateway answering 502, 503 or 504.
-//
-//   auto sent = co_await send_with_retry(server.gateway_url, [&] { return build_request(); });
-//   if (auto* text = std::get_if<std::string>(&sent)) co_return *text;
-//   GatewayReply reply = co_await read_reply(std::get<gateway::Response>(std::move(sent)));
+// gateway answering 502, 503 or 504. The tool handlers reach it through Gateway's calls.
 
+#include "errors/result.h"
 #include "gateway/client.h"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <functional>
-#include <string>
 #include <string_view>
-#include <variant>
 
 namespace quillbox {
 
@@ -22,16 +17,14 @@ namespace quillbox {
 // second request (a new address text, body and, for deletes, client).
 using RequestBuilder = std::function<gateway::Request()>;
 
-// A response (its body not read yet), or the finished text that ends the tool call.
-using SendOutcome = std::variant<gateway::Response, std::string>;
-
 // A connection that could not be set up, or a timeout.
 bool is_retryable_send_error(const gateway::SendError& error);
 
+// A response (its body not read yet), or the finished text that ends the tool call.
 // `gateway_url` is only used for the unreachable text and must outlive the call. Abandoning
 // the call (cancelling or destroying the awaiting coroutine) abandons the request in flight
 // or the pause in progress.
-boost::asio::awaitable<SendOutcome> send_with_retry(std::string_view gateway_url,
-                                                    RequestBuilder build);
+boost::asio::awaitable<Result<gateway::Response>> send_with_retry(std::string_view gateway_url,
+                                                                  RequestBuilder build);
 
 }  // namespace quillbox

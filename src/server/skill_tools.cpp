@@ -1,11 +1,9 @@
 #include "server/skill_tools.h"
 
-#include "gateway/request.h"
 #include "json/json_read.h"
-#include "server/checks.h"
 #include "render/gateway_messages.h"
 #include "render/render_skill_list.h"
-#include "server/gateway_call.h"
+#include "server/checks.h"
 #include "server/tool_server.h"
 
 #include <fmt/format.h>
@@ -29,27 +27,16 @@ std::string skill_path(std::string_view name) { return fmt::format("{}/{}", skil
 std::string not_found(std::string_view name) { return fmt::format("Skill '{}' not found.", name); }
 
 // The name, then the project when given: the first failure decides.
-Checked<void> check_name_and_project(std::string_view name,
-                                     const std::optional<std::string>& project) {
-  if (auto checked = validate_slug(name, "name"); !checked.ok()) return checked;
+Result<void> check_name_and_project(std::string_view name,
+                                    const std::optional<std::string>& project) {
+  if (auto checked = validate_slug(name, "name"); !checked) return checked;
   if (project) return validate_slug(*project, "project");
-  return Checked<void>::accept();
+  return {};
 }
 
 std::vector<gateway::QueryPair> project_query(const std::optional<std::string>& project) {
   if (!project) return {};
   return {{"project", *project}};
-}
-
-gateway::Request start(const ToolServer& server, gateway::Method method, std::string_view path) {
-  auto request = gateway::start_request(server.http_client, method,
-                                        gateway::request_address(server.gateway_url, path));
-  return gateway::apply_api_key(std::move(request), server.api_key);
-}
-
-gateway::Request get_request(const ToolServer& server, std::string_view path,
-                             const std::optional<std::string>& project) {
-  return gateway::with_query(start(server, gateway::Method::get, path), project_query(project));
 }
 
 // A body that is not JSON reads as null, so every key takes its default.
@@ -87,70 +74,52 @@ std::string upsert_text(std::string_view name, const GatewayReply& reply) {
 
 asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
                                                  SkillUpsertParams params) {
-  if (auto checked = check_name_and_project(params.name, params.project); !checked.ok()) {
+  if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
   if (params.content.empty()) co_return std::string(empty_content);
-  const std::string path = skill_path(params.name);
-  const json::Value body = upsert_body(params);
-  auto called = co_await call_gateway(server.gateway_url, [&server, &path, &body] {
-    return gateway::with_json_body(start(server, gateway::Method::put, path), body);
-  });
-  if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
-  const auto& reply = std::get<GatewayReply>(called);
-  if (reply.status == 200 || reply.status == 201) co_return upsert_text(params.name, reply);
-  co_return gateway_error_message(reply.status, reply.body);
+  auto reply = co_await server.gateway.put_json(skill_path(params.name), upsert_body(params));
+  if (!reply) co_return reply.error();
+  if (reply->status == 200 || reply->status == 201) co_return upsert_text(params.name, *reply);
+  co_return gateway_error_message(reply->status, reply->body);
 }
 
 asio::awaitable<std::string> handle_skill_get(const ToolServer& server, SkillGetParams params) {
-  if (auto checked = check_name_and_project(params.name, params.project); !checked.ok()) {
+  if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
-  const std::string path = skill_path(params.name);
-  auto called = co_await call_gateway(server.gateway_url, [&server, &path, &params] {
-    return get_request(server, path, params.project);
-  });
-  if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
-  const auto& reply = std::get<GatewayReply>(called);
-  if (reply.status == 200) co_return skill_text(params.name, reply.body);
-  if (reply.status == 404) co_return not_found(params.name);
-  co_return gateway_error_message(reply.status, reply.body);
+  auto reply = co_await server.gateway.get(skill_path(params.name), project_query(params.project));
+  if (!reply) co_return reply.error();
+  if (reply->status == 200) co_return skill_text(params.name, reply->body);
+  if (reply->status == 404) co_return not_found(params.name);
+  co_return gateway_error_message(reply->status, reply->body);
 }
 
 asio::awaitable<std::string> handle_skill_list(const ToolServer& server, SkillListParams params) {
   if (params.project) {
-    if (auto checked = validate_slug(*params.project, "project"); !checked.ok()) {
+    if (auto checked = validate_slug(*params.project, "project"); !checked) {
       co_return checked.error();
     }
   }
-  auto called = co_await call_gateway(server.gateway_url, [&server, &params] {
-    return get_request(server, skills_path, params.project);
-  });
-  if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
-  const auto& reply = std::get<GatewayReply>(called);
-  if (is_success_status(reply.status)) co_return skill_list_text(reply.body);
-  co_return gateway_error_message(reply.status, reply.body);
+  auto reply = co_await server.gateway.get(skills_path, project_query(params.project));
+  if (!reply) co_return reply.error();
+  if (is_success_status(reply->status)) co_return skill_list_text(reply->body);
+  co_return gateway_error_message(reply->status, reply->body);
 }
 
 asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
                                                  SkillDeleteParams params) {
-  if (auto checked = check_name_and_project(params.name, params.project); !checked.ok()) {
+  if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
   // The scope shown is the one asked for; the gateway's answer never names it.
   const std::string scope =
       params.project ? fmt::format("project:{}", *params.project) : std::string(tenant_global);
-  const std::string path = skill_path(params.name);
-  auto called = co_await call_gateway(server.gateway_url, [&server, &path, &params] {
-    auto request =
-        gateway::delete_request(server.http_client, server.gateway_url, path, server.api_key);
-    return gateway::with_query(std::move(request), project_query(params.project));
-  });
-  if (auto* text = std::get_if<std::string>(&called)) co_return std::move(*text);
-  const auto& reply = std::get<GatewayReply>(called);
-  if (reply.status == 204) co_return fmt::format("Skill '{}' deleted ({}).", params.name, scope);
-  if (reply.status == 404) co_return not_found(params.name);
-  co_return gateway_error_message(reply.status, reply.body);
+  auto reply = co_await server.gateway.del(skill_path(params.name), project_query(params.project));
+  if (!reply) co_return reply.error();
+  if (reply->status == 204) co_return fmt::format("Skill '{}' deleted ({}).", params.name, scope);
+  if (reply->status == 404) co_return not_found(params.name);
+  co_return gateway_error_message(reply->status, reply->body);
 }
 
 }  // namespace quillbox

@@ -1,8 +1,8 @@
 #pragma once
 // The skills registry: save, get, list and delete named skills, tenant-global or scoped to a
 // project. Each handler checks its arguments (name first, then project, then for a save the
-// content), calls the gateway through send_with_retry and answers with one text; a failed
-// check sends nothing. The handlers never fail: every outcome is a text.
+// content), calls the gateway and answers with one text; a failed check sends nothing. The
+// handlers never fail: every outcome is a text.
 
 #include "params/param_records.h"
 

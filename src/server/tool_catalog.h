@@ -1,6 +1,7 @@
 #pragma once
-// The fixed table of the server's tools: for each, the record that tools/list shows and the
-// call function that tools/call runs. Read-only once built.
+// The server's tools: for each, the record that tools/list shows and the call function that
+// tools/call runs. The catalogue keeps the order of the one table of tools it is built from,
+// and tools/list lists them in that order. Read-only once built.
 
 #include "json/json_reader.h"
 #include "mcp/protocol/jsonrpc.h"
@@ -13,7 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace quillbox {
 
@@ -34,6 +35,8 @@ struct ToolInvocation {
   mcp::RequestContext context;
 };
 
+// Turns the call's arguments into the tool's parameter record and runs its handler, or
+// answers -32602 when they do not fit.
 using ToolCallFn = std::function<boost::asio::awaitable<mcp::Outcome>(ToolInvocation)>;
 
 struct ToolEntry {
@@ -41,8 +44,13 @@ struct ToolEntry {
   std::shared_ptr<const ToolCallFn> call;
 };
 
-using ToolCatalog = std::unordered_map<std::string_view, ToolEntry>;
+using ToolCatalog = std::vector<ToolEntry>;
 
+// One catalogue per server; the schemas are those of the calling thread's schema cache.
 ToolCatalog build_tool_catalog();
+
+// The entry whose name is exactly `name`, byte for byte (case counts, nothing is trimmed),
+// or nullptr.
+const ToolEntry* find_tool(const ToolCatalog& catalog, std::string_view name);
 
 }  // namespace quillbox

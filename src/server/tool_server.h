@@ -1,9 +1,11 @@
 #pragma once
-// The server object of one MCP session: the gateway's address and key, the tool catalogue,
-// and the dispatch of every client request.
+// The server object of one MCP session: the way to the gateway and the tool catalogue. The
+// protocol layer answers everything else a client asks; this object gives it the
+// instructions, the tool list and the tool calls.
 
 #include "gateway/client.h"
 #include "mcp/protocol/service.h"
+#include "server/gateway.h"
 #include "server/tool_catalog.h"
 
 #include <memory>
@@ -20,25 +22,16 @@ class ToolServer final : public mcp::Service {
   create(const boost::asio::any_io_executor& executor, std::string gateway_url,
          std::optional<std::string> api_key);
 
-  boost::asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest request,
-                                                      mcp::RequestContext context) override;
-  void handle_notification(const mcp::ClientNotification& notification) override;
+  ToolServer(Gateway gateway, ToolCatalog catalog);
 
-  const std::string gateway_url;
-  const std::optional<std::string> api_key;
+  std::string_view instructions() const override;
+  mcp::ResultJson list_tools() const override;
+  boost::asio::awaitable<mcp::Outcome> call_tool(std::string name,
+                                                 std::optional<json::Value> arguments,
+                                                 mcp::RequestContext context) const override;
+
+  const Gateway gateway;
   const ToolCatalog tool_catalog;
-  // Every gateway request but deletes goes through this client and its connection pool.
-  const std::shared_ptr<gateway::Client> http_client;
-
-  ToolServer(std::string gateway_url, std::optional<std::string> api_key, ToolCatalog catalog,
-             std::shared_ptr<gateway::Client> http_client);
-
- private:
-  mcp::Outcome handle_initialize(const json::Value& params,
-                                 const mcp::RequestContext& context) const;
-  mcp::Outcome list_tools() const;
-  boost::asio::awaitable<mcp::Outcome> call_tool(mcp::ClientRequest request,
-                                                 mcp::RequestContext context) const;
 };
 
 }  // namespace quillbox

@@ -20,24 +20,25 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
-// Answers "ping" only after the "delay_ms" its parameters ask for; everything else as the
-// server it wraps.
-class DelayedPing final : public mcp::Service {
+// Answers a tools/call of "wait" with an empty result, as ping is answered, only after the
+// "delay_ms" its arguments ask for; everything else as the server it wraps.
+class DelayedCall final : public mcp::Service {
  public:
-  explicit DelayedPing(std::shared_ptr<mcp::Service> inner) : inner_(std::move(inner)) {}
+  explicit DelayedCall(std::shared_ptr<mcp::Service> inner) : inner_(std::move(inner)) {}
 
-  asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest request,
-                                               mcp::RequestContext context) override {
-    const auto delay = json::member(request.params, "delay_ms");
-    if (request.method == "ping" && delay.is_number_unsigned()) {
-      asio::steady_timer timer(co_await asio::this_coro::executor);
-      timer.expires_after(std::chrono::milliseconds(delay.get<unsigned>()));
-      co_await timer.async_wait(asio::use_awaitable);
+  std::string_view instructions() const override { return inner_->instructions(); }
+  mcp::ResultJson list_tools() const override { return inner_->list_tools(); }
+  asio::awaitable<mcp::Outcome> call_tool(std::string name, std::optional<json::Value> arguments,
+                                          mcp::RequestContext context) const override {
+    const auto delay = json::member(arguments.value_or(json::Value()), "delay_ms");
+    if (name != "wait" || !delay.is_number_unsigned()) {
+      co_return co_await inner_->call_tool(std::move(name), std::move(arguments),
+                                           std::move(context));
     }
-    co_return co_await inner_->handle_request(std::move(request), std::move(context));
-  }
-  void handle_notification(const mcp::ClientNotification& notification) override {
-    inner_->handle_notification(notification);
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    timer.expires_after(std::chrono::milliseconds(delay.get<unsigned>()));
+    co_await timer.async_wait(asio::use_awaitable);
+    co_return mcp::ResultJson{"{}"};
   }
 
  private:
@@ -113,15 +114,15 @@ TEST(HttpSessions, OverlappingRequestsAreAnsweredOnTheirOwnStreamsAsTheyFinish) 
         return [inner]() -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
           auto made = inner();
           if (auto* failure = std::get_if<std::string>(&made)) return *failure;
-          return std::make_shared<DelayedPing>(std::get<std::shared_ptr<mcp::Service>>(made));
+          return std::make_shared<DelayedCall>(std::get<std::shared_ptr<mcp::Service>>(made));
         };
       },
       100ms);
   HttpTestClient slow(server.port());
   const auto id = open_session(slow);
-  const auto opened =
-      slow.open("POST", "/mcp", in_session(id),
-                R"({"jsonrpc":"2.0","id":7,"method":"ping","params":{"delay_ms":800}})");
+  const auto opened = slow.open("POST", "/mcp", in_session(id),
+                                R"({"jsonrpc":"2.0","id":7,"method":"tools/call",)"
+                                R"("params":{"name":"wait","arguments":{"delay_ms":800}}})");
   EXPECT_EQ(opened.status, 200u);
   HttpTestClient quick(server.port());
   EXPECT_EQ(quick.send("POST", "/mcp", in_session(id), ping_request(8), 500ms).body, ping_event(8));

@@ -44,10 +44,10 @@ asio::awaitable<Outcome> call_on(std::shared_ptr<gateway::Client> client, std::s
                                           gateway::request_address(gateway_url, "/api/v1/recall"));
     return gateway::apply_api_key(std::move(request), api_key);
   });
-  if (auto* text = std::get_if<std::string>(&sent)) {
-    outcome.text = *text;
+  if (!sent) {
+    outcome.text = sent.error();
   } else {
-    outcome.reply = co_await read_reply(std::get<gateway::Response>(std::move(sent)));
+    outcome.reply = co_await read_reply(std::move(sent).value());
   }
   outcome.took = std::chrono::steady_clock::now() - start;
   co_return outcome;

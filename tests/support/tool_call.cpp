@@ -1,6 +1,7 @@
 #include "support/tool_call.h"
 
 #include "json/json_read.h"
+#include "mcp/protocol/dispatch.h"
 #include "server/tool_server.h"
 #include "support/run_async.h"
 
@@ -49,7 +50,8 @@ ToolAnswer call_tool(const ServerSettings& settings, std::string_view tool,
     auto server = std::get<std::shared_ptr<ToolServer>>(std::move(created));
     mcp::ClientRequest request{1, "tools/call", params};
     mcp::RequestContext context{1, std::make_shared<mcp::PeerInfo>()};
-    const auto outcome = co_await server->handle_request(std::move(request), std::move(context));
+    const auto outcome =
+        co_await mcp::answer_request(*server, std::move(request), std::move(context));
     co_return read_outcome(outcome);
   });
 }

@@ -31,6 +31,13 @@ std::string repeat_text(std::string_view text, std::size_t times) {
   return repeated;
 }
 
+std::string written_hydration_header(std::string_view isolated, std::string_view edges,
+                                     std::string_view unresolved) {
+  return fmt::format("## Graph hydration (edges written)\n\n- Isolated nodes found: {}\n"
+                     "- Edges created: {}\n- Still unresolved: {}\n",
+                     isolated, edges, unresolved);
+}
+
 void expect_reply_answer(const std::optional<std::string>& key, const ReplyCase& c) {
   FakeGateway gateway;
   gateway.enqueue(c.reply);

@@ -34,6 +34,10 @@ Answer broken_answer(std::uint16_t status);
 // `text` written `times` times in a row.
 std::string repeat_text(std::string_view text, std::size_t times);
 
+// The header of a hydration report that was not a dry run, with its three counts.
+std::string written_hydration_header(std::string_view isolated = "0", std::string_view edges = "0",
+                                     std::string_view unresolved = "0");
+
 // One call and the text it must answer.
 struct CallCase {
   std::string tool;

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace quillbox {
 namespace {
@@ -23,14 +22,14 @@ std::optional<json::Value> arguments_from(std::optional<std::string_view> text) 
 
 template <class P> std::string outcome(std::optional<std::string_view> text) {
   auto result = parse_params<P>(arguments_from(text));
-  if (auto* error = std::get_if<std::string>(&result)) return *error;
+  if (!result) return result.error();
   return std::string(accepted);
 }
 
 template <class P> P parsed(std::string_view text) {
   auto result = parse_params<P>(arguments_from(text));
-  EXPECT_TRUE(std::holds_alternative<P>(result)) << text;
-  return std::holds_alternative<P>(result) ? std::get<P>(std::move(result)) : P{};
+  EXPECT_TRUE(result.ok()) << text;
+  return result ? std::move(result).value() : P{};
 }
 
 struct ConversionCase {
@@ -146,10 +145,10 @@ TEST(ParamsConversion, AcceptedValuesFillTheRecord) {
 
 TEST(ParamsConversion, IntegersBuiltInCodeConvertLikeReadOnes) {
   auto result = parse_params<RecallParams>(json::Value{{"query", "x"}, {"top_k", 5}});
-  ASSERT_TRUE(std::holds_alternative<RecallParams>(result));
-  EXPECT_EQ(std::get<RecallParams>(result).top_k, 5u);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->top_k, 5u);
   result = parse_params<RecallParams>(json::Value{{"query", "x"}, {"top_k", -1}});
-  EXPECT_EQ(std::get<std::string>(result), "invalid value: integer `-1`, expected u32");
+  EXPECT_EQ(result.error(), "invalid value: integer `-1`, expected u32");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The catalogue of the thirteen tools and the tools/list answer written from it.
 
+#include "mcp/protocol/dispatch.h"
 #include "params/param_records.h"
 #include "params/schema_cache.h"
 #include "server/tool_catalog.h"
@@ -102,8 +103,8 @@ Listed list_tools(ToolServer& server) {
       [&]() -> asio::awaitable<Listed> {
         counting = true;
         allocations = 0;
-        const auto outcome = co_await server.handle_request({2, "tools/list", json::Value()},
-                                                            {2, std::make_shared<mcp::PeerInfo>()});
+        const auto outcome = co_await mcp::answer_request(server, {2, "tools/list", json::Value()},
+                                                          {2, std::make_shared<mcp::PeerInfo>()});
         counting = false;
         co_return Listed{std::get<mcp::ResultJson>(outcome).text, allocations};
       },
@@ -113,8 +114,9 @@ Listed list_tools(ToolServer& server) {
 TEST(ToolCatalog, HoldsTheThirteenToolsUnderTheirExactNames) {
   const auto catalog = build_tool_catalog();
   ASSERT_EQ(catalog.size(), std::size(expected_tools));
-  for (const auto& [key, entry] : catalog) {
-    EXPECT_EQ(key, entry.tool.name);
+  for (const auto& entry : catalog) {
+    const auto key = entry.tool.name;
+    EXPECT_EQ(find_tool(catalog, key), &entry);
     const auto* expected = expected_tool(key);
     ASSERT_NE(expected, nullptr) << key;
     EXPECT_EQ(entry.tool.description, expected->description) << key;
@@ -123,7 +125,7 @@ TEST(ToolCatalog, HoldsTheThirteenToolsUnderTheirExactNames) {
     EXPECT_EQ(entry.call.use_count(), 1) << key;
   }
   for (const auto* miss : {"quillbox_Status", "quillbox_status ", "status", "quillbox_", ""}) {
-    EXPECT_EQ(catalog.find(miss), catalog.end()) << miss;
+    EXPECT_EQ(find_tool(catalog, miss), nullptr) << miss;
   }
 }
 
@@ -131,8 +133,8 @@ TEST(ToolCatalog, CataloguesBuiltOnOneThreadShareEverySchemaObject) {
   const auto first = build_tool_catalog();
   const auto second = build_tool_catalog();
   for (const auto& tool : expected_tools) {
-    EXPECT_EQ(first.at(tool.name).tool.input_schema.get(),
-              second.at(tool.name).tool.input_schema.get())
+    EXPECT_EQ(find_tool(first, tool.name)->tool.input_schema.get(),
+              find_tool(second, tool.name)->tool.input_schema.get())
         << tool.name;
   }
 }
@@ -160,7 +162,7 @@ TEST(ToolCatalog, ToolsListWritesEveryToolWithNameDescriptionAndTheSharedSchema)
             .dump();
     expected_text.pop_back();
     expected_text += R"(,"inputSchema":)" + schema->dump() + '}';
-    EXPECT_EQ(server->tool_catalog.at(expected->name).tool.input_schema, schema);
+    EXPECT_EQ(find_tool(server->tool_catalog, expected->name)->tool.input_schema, schema);
     schema_values += allocating_values(*schema);
   }
   expected_text += "]}";
@@ -171,13 +173,24 @@ TEST(ToolCatalog, ToolsListWritesEveryToolWithNameDescriptionAndTheSharedSchema)
   counting = true;
   allocations = 0;
   for (const auto& tool : expected_tools)
-    server->tool_catalog.at(tool.name).tool.input_schema->dump();
+    find_tool(server->tool_catalog, tool.name)->tool.input_schema->dump();
   counting = false;
   const auto writing = allocations;
   EXPECT_LT(listed.allocations - writing, schema_values)
       << listed.allocations << " allocations, " << writing << " of them to write the schemas, for "
       << schema_values << " schema values";
   EXPECT_EQ(list_tools(*server).text, listed.text);
+}
+
+// Clients see the tools in the catalogue's fixed order, the same in every session and run.
+TEST(ToolCatalog, ToolsListKeepsTheCatalogueOrder) {
+  asio::io_context io;
+  auto server = std::get<std::shared_ptr<ToolServer>>(
+      ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt));
+  const auto tools = nlohmann::ordered_json::parse(list_tools(*server).text).at("tools");
+  ASSERT_EQ(tools.size(), std::size(expected_tools));
+  for (std::size_t i = 0; i < tools.size(); ++i)
+    EXPECT_EQ(tools[i].at("name"), expected_tools[i].name) << i;
 }
 
 }  // namespace

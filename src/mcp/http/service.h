@@ -7,6 +7,7 @@
 #include "mcp/http/event_stream.h"
 #include "mcp/http/session_factory.h"
 #include "mcp/http/session_store.h"
+#include "mcp/protocol/client_message.h"
 #include "mcp/protocol/service.h"
 
 #include <boost/asio/any_io_executor.hpp>

@@ -71,24 +71,23 @@ asio::awaitable<std::optional<std::string>> HttpSessionTransport::receive() {
   co_return std::move(message);
 }
 
-asio::awaitable<std::optional<std::string>> HttpSessionTransport::send(RequestId id,
-                                                                       std::string frame) {
+asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::string frame) {
   const auto key = json::write_json(id);
   std::shared_ptr<FrameChannel> stream;
   {
     std::lock_guard guard(mutex_);
     const auto found = streams_.find(key);
     if (found == streams_.end()) {
-      co_return fmt::format("no stream is open for the answer to request {}", key);
+      co_return fail(fmt::format("no stream is open for the answer to request {}", key));
     }
     stream = found->second;
     streams_.erase(found);  // a request has one answer
   }
-  if (stream->try_send(boost::system::error_code{}, std::move(frame))) co_return std::nullopt;
+  if (stream->try_send(boost::system::error_code{}, std::move(frame))) co_return Result<void>();
   auto [error] =
       co_await stream->async_send(boost::system::error_code{}, std::move(frame), as_result);
-  if (error) co_return fmt::format("the stream for the answer to request {} has closed", key);
-  co_return std::nullopt;
+  if (error) co_return fail(fmt::format("the stream for the answer to request {} has closed", key));
+  co_return Result<void>();
 }
 
 void HttpSessionTransport::close() {

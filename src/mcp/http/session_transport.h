@@ -40,7 +40,7 @@ class HttpSessionTransport final : public Transport {
   void release_stream(const std::shared_ptr<FrameChannel>& stream);
 
   boost::asio::awaitable<std::optional<std::string>> receive() override;
-  boost::asio::awaitable<std::optional<std::string>> send(RequestId id, std::string frame) override;
+  boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
   void close() override;
 
  private:

@@ -24,9 +24,9 @@ ClientMessage decode_request(const json::Value& message, std::string method) {
     return DecodeError{method_not_found, method, id};
   }
   const auto& params = json::member(message, "params");
-  if (auto fault = request_params_fault(method, params)) {
-    return DecodeError{invalid_params, fmt::format("Invalid params for {}: {}", method, *fault),
-                       id};
+  if (auto checked = check_request_params(method, params); !checked) {
+    return DecodeError{invalid_params,
+                       fmt::format("Invalid params for {}: {}", method, checked.error()), id};
   }
   return ClientRequest{id, std::move(method), params};
 }
@@ -42,8 +42,8 @@ ClientMessage decode_notification(const json::Value& message, std::string method
     return invalid(fmt::format("{} is not a client notification", method));
   }
   const auto& params = json::member(message, "params");
-  if (auto fault = notification_params_fault(method, params)) {
-    return invalid(fmt::format("params of {}: {}", method, *fault));
+  if (auto checked = check_notification_params(method, params); !checked) {
+    return invalid(fmt::format("params of {}: {}", method, checked.error()));
   }
   return ClientNotification{std::move(method), params};
 }

@@ -1,13 +1,19 @@
 #pragma once
-// What a session calls: the server object that answers requests and takes notifications.
+// What the protocol layer needs of the server it serves: the instructions of its initialize
+// answer, its tool list and its tool calls. The protocol answers everything else itself
+// (initialize, ping, the empty lists, the unserved methods) and announces the tools
+// capability, without "listChanged": a session never sends that notification.
 
-#include "mcp/protocol/client_message.h"
+#include "json/json_reader.h"
 #include "mcp/protocol/jsonrpc.h"
 #include "mcp/protocol/peer_info.h"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace quillbox::mcp {
 
@@ -20,9 +26,18 @@ struct RequestContext {
 class Service {
  public:
   virtual ~Service() = default;
-  virtual boost::asio::awaitable<Outcome> handle_request(ClientRequest request,
-                                                         RequestContext context) = 0;
-  virtual void handle_notification(const ClientNotification& notification) = 0;
+
+  // The initialize answer's "instructions".
+  virtual std::string_view instructions() const = 0;
+
+  // The tools/list result record, written; the request's cursor is not looked at.
+  virtual ResultJson list_tools() const = 0;
+
+  // One tools/call: the tool's name as the request gave it, and its "arguments" object,
+  // absent when the request gave none or null.
+  virtual boost::asio::awaitable<Outcome> call_tool(std::string name,
+                                                    std::optional<json::Value> arguments,
+                                                    RequestContext context) const = 0;
 };
 
 }  // namespace quillbox::mcp

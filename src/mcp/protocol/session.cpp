@@ -4,6 +4,7 @@
 
 #include "json/json_read.h"
 #include "log/log.h"
+#include "mcp/protocol/dispatch.h"
 #include "mcp/protocol/log_targets.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -33,68 +34,69 @@ void log_answer(const RequestId& id, const Outcome& outcome) {
 }
 
 asio::awaitable<void> send_frame(Transport& transport, RequestId id, std::string frame) {
-  if (auto failure = co_await transport.send(std::move(id), std::move(frame))) {
-    log::write(log::Level::warn, service_target, "Error sending response", {{"error", *failure}});
+  if (auto sent = co_await transport.send(std::move(id), std::move(frame)); !sent) {
+    log::write(log::Level::warn, service_target, "Error sending response",
+               {{"error", sent.error()}});
   }
 }
 
 asio::awaitable<void> run_request(std::shared_ptr<Session> session, ClientRequest request) {
   RequestId id = request.id;
   const Outcome outcome =
-      co_await session->service->handle_request(std::move(request), {id, session->peer});
+      co_await answer_request(*session->service, std::move(request), {id, session->peer});
   log_answer(id, outcome);
   co_await send_frame(*session->transport, id, outcome_frame(id, outcome));
-}
-
-// The initialize answer with the version settled against what the client asked for: the
-// client's own when it sorts before ours, byte by byte.
-Outcome settle_initialize(Outcome outcome, const json::Value& params) {
-  auto* result = std::get_if<ResultJson>(&outcome);
-  if (!result) return outcome;
-  auto record = nlohmann::ordered_json::parse(result->text, nullptr, false);
-  if (!record.is_object() || !record.contains("protocolVersion")) return outcome;
-  const auto requested = json::text_or(json::member(params, "protocolVersion"), "");
-  const auto offered = record["protocolVersion"].get<std::string>();
-  if (requested < offered) record["protocolVersion"] = requested;
-  return ResultJson{json::write_json(record)};
 }
 
 void log_client_initialized() {
   log::write(log::Level::info, service_target, "client initialized");
 }
 
-asio::awaitable<std::optional<std::string>> handshake(Session& session) {
+// The first message must be an initialize request; its answer offers the version settled
+// against the client's.
+asio::awaitable<Result<void>> answer_first_initialize(Session& session) {
   auto first = co_await session.transport->receive();
-  if (!first) co_return "connection closed: initialized request";
+  if (!first) co_return fail("connection closed: initialized request");
   auto message = decode_client_message(*first);
-  if (std::holds_alternative<DecodeError>(message))
-    co_return "connection closed: initialized request";
+  if (std::holds_alternative<DecodeError>(message)) {
+    co_return fail("connection closed: initialized request");
+  }
   auto* request = std::get_if<ClientRequest>(&message);
   if (!request || request->method != "initialize") {
-    co_return fmt::format("expect initialized request, but received: {}", describe(message));
+    co_return fail(fmt::format("expect initialized request, but received: {}", describe(message)));
   }
-  const RequestId id = request->id;
-  const json::Value params = request->params;
-  auto outcome = co_await session.service->handle_request(std::move(*request), {id, session.peer});
-  outcome = settle_initialize(std::move(outcome), params);
-  log_answer(id, outcome);
-  if (auto failure = co_await session.transport->send(id, outcome_frame(id, outcome))) {
-    co_return fmt::format("Send message error {}, when {}", *failure,
-                          "sending initialize response");
+  const auto requested = json::text_or(json::member(request->params, "protocolVersion"), "");
+  const Outcome outcome = answer_initialize(*session.service, request->params, *session.peer,
+                                            handshake_version(requested));
+  log_answer(request->id, outcome);
+  auto sent = co_await session.transport->send(request->id, outcome_frame(request->id, outcome));
+  if (!sent) {
+    co_return fail(
+        fmt::format("Send message error {}, when {}", sent.error(), "sending initialize response"));
   }
+  co_return sent;
+}
 
+// The message after the initialize answer must be the initialized notification.
+asio::awaitable<Result<void>> await_initialized(Session& session) {
   auto second = co_await session.transport->receive();
-  if (!second) co_return "connection closed: initialize notification";
+  if (!second) co_return fail("connection closed: initialize notification");
   auto next = decode_client_message(*second);
-  if (std::holds_alternative<DecodeError>(next))
-    co_return "connection closed: initialize notification";
+  if (std::holds_alternative<DecodeError>(next)) {
+    co_return fail("connection closed: initialize notification");
+  }
   auto* notification = std::get_if<ClientNotification>(&next);
   if (!notification || notification->method != "notifications/initialized") {
-    co_return fmt::format("expect initialized notification, but received: {}", describe(next));
+    co_return fail(
+        fmt::format("expect initialized notification, but received: {}", describe(next)));
   }
   log_client_initialized();
-  session.service->handle_notification(*notification);
-  co_return std::nullopt;
+  co_return Result<void>();
+}
+
+asio::awaitable<Result<void>> handshake(Session& session) {
+  if (auto answered = co_await answer_first_initialize(session); !answered) co_return answered;
+  co_return co_await await_initialized(session);
 }
 
 bool is_blank(std::string_view line) {
@@ -129,7 +131,6 @@ asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
       log::write(log::Level::info, service_target, "received notification",
                  {{"notification", describe(message)}});
       if (notification->method == "notifications/initialized") log_client_initialized();
-      session->service->handle_notification(*notification);
     } else if (auto* error = std::get_if<DecodeError>(&message)) {
       co_await answer_decode_error(*session, *error);
     }
@@ -141,9 +142,9 @@ asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
 asio::awaitable<std::optional<std::string>> serve_session(std::shared_ptr<Service> service,
                                                           std::shared_ptr<Transport> transport) {
   auto session = std::make_shared<Session>(Session{std::move(service), std::move(transport)});
-  if (auto failure = co_await handshake(*session)) {
+  if (auto shaken = co_await handshake(*session); !shaken) {
     session->transport->close();
-    co_return failure;
+    co_return std::move(shaken).error();
   }
   const auto peer = session->peer->get();
   log::write(log::Level::info, service_target, "Service initialized as server",

@@ -13,8 +13,6 @@
 
 namespace quillbox::mcp {
 
-inline constexpr std::string_view latest_protocol_version = "2025-03-26";
-
 // Runs the session to its end. Returns the handshake's error text when the handshake
 // failed; nullopt for every normal end of the loop.
 boost::asio::awaitable<std::optional<std::string>>

@@ -1,6 +1,7 @@
 #pragma once
 // A session's byte-stream pair, seen as whole messages.
 
+#include "errors/result.h"
 #include "mcp/protocol/jsonrpc.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -17,10 +18,9 @@ class Transport {
   // The next message text, or nullopt when the input has ended.
   virtual boost::asio::awaitable<std::optional<std::string>> receive() = 0;
 
-  // Sends one frame answering the request `id` (null for frames that answer none).
-  // Returns the write error's text when the frame could not be written.
-  virtual boost::asio::awaitable<std::optional<std::string>> send(RequestId id,
-                                                                  std::string frame) = 0;
+  // Sends one frame answering the request `id` (null for frames that answer none). Fails
+  // with the write error's text when the frame could not be written.
+  virtual boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) = 0;
 
   // Ends the session's side of the transport; later sends fail.
   virtual void close() = 0;

@@ -134,13 +134,13 @@ struct StdioTransport::Output {
   // Writes the frame from the sender's own thread when nothing is ahead of it and the
   // handle takes it without waiting. Gives the send's result once the frame is settled;
   // otherwise what is left of the frame goes to the writer, `front` when it has begun.
-  std::optional<std::optional<std::string>> write_now(std::string& frame, bool& front) {
+  std::optional<Result<void>> write_now(std::string& frame, bool& front) {
     const std::lock_guard lock(mutex);
     if (!writes_now || writing || rest_pending || !queue.empty()) return std::nullopt;
     auto result = write_stdout_now(frame);
-    if (result.failure) return std::make_optional(std::move(result.failure));
+    if (result.failure) return fail(std::move(*result.failure));
     if (result.unsupported) writes_now = false;
-    if (result.written == frame.size()) return std::optional<std::string>();
+    if (result.written == frame.size()) return Result<void>();
     front = result.written > 0;
     rest_pending = front;
     frame.erase(0, result.written);
@@ -235,12 +235,12 @@ asio::awaitable<std::optional<std::string>> StdioTransport::receive() {
       asio::use_awaitable);
 }
 
-asio::awaitable<std::optional<std::string>> StdioTransport::send(RequestId, std::string frame) {
+asio::awaitable<Result<void>> StdioTransport::send(RequestId, std::string frame) {
   frame += '\n';
   bool front = false;
   if (auto settled = output_->write_now(frame, front)) co_return std::move(*settled);
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable),
-                                          void(std::optional<std::string>)>(
+  auto failure = co_await asio::async_initiate<decltype(asio::use_awaitable),
+                                               void(std::optional<std::string>)>(
       [output = output_, frame = std::move(frame), front](auto handler) mutable {
         auto executor = tracked_executor(handler);
         // All under the lock: once the frame is queued, it may be written and its sender
@@ -256,6 +256,8 @@ asio::awaitable<std::optional<std::string>> StdioTransport::send(RequestId, std:
         output->filled.notify_one();
       },
       asio::use_awaitable);
+  if (failure) co_return fail(std::move(*failure));
+  co_return Result<void>();
 }
 
 // Frames already handed to the writer still go out; the process closes the handles at exit.

@@ -21,7 +21,7 @@ class StdioTransport final : public Transport {
   ~StdioTransport() override;
 
   boost::asio::awaitable<std::optional<std::string>> receive() override;
-  boost::asio::awaitable<std::optional<std::string>> send(RequestId id, std::string frame) override;
+  boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
   void close() override;
 
   struct Input;

@@ -1,0 +1,63 @@
+#include "mcp/protocol/dispatch.h"
+
+#include "json/json_read.h"
+#include "json/json_write.h"
+#include "mcp/protocol/implementation.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace quillbox::mcp {
+namespace {
+
+// Requests answered with a fixed record whatever their parameters.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> fixed_answers = {{
+    {"ping", "{}"},
+    {"completion/complete", R"({"completion":{"values":[]}})"},
+    {"prompts/list", R"({"prompts":[]})"},
+    {"resources/list", R"({"resources":[]})"},
+    {"resources/templates/list", R"({"resourceTemplates":[]})"},
+}};
+
+std::optional<json::Value> call_arguments(const json::Value& params) {
+  const auto& given = json::member(params, "arguments");
+  if (!given.is_object()) return std::nullopt;
+  return given;
+}
+
+}  // namespace
+
+std::string_view handshake_version(std::string_view requested) {
+  return requested < latest_protocol_version ? requested : latest_protocol_version;
+}
+
+ResultJson answer_initialize(const Service& service, const json::Value& params, PeerInfo& peer,
+                             std::string_view protocol_version) {
+  if (!peer.is_set()) peer.set(params);
+  nlohmann::ordered_json result;
+  result["protocolVersion"] = protocol_version;
+  result["capabilities"] = {{"tools", nlohmann::ordered_json::object()}};
+  result["serverInfo"] = {{"name", implementation_name}, {"version", implementation_version}};
+  result["instructions"] = service.instructions();
+  return {json::write_json(result)};
+}
+
+boost::asio::awaitable<Outcome> answer_request(const Service& service, ClientRequest request,
+                                               RequestContext context) {
+  const std::string_view method = request.method;
+  if (method == "initialize") {
+    co_return answer_initialize(service, request.params, *context.peer, latest_protocol_version);
+  }
+  if (method == "tools/list") co_return service.list_tools();
+  if (method == "tools/call") {
+    co_return co_await service.call_tool(json::text_or(json::member(request.params, "name"), ""),
+                                         call_arguments(request.params), std::move(context));
+  }
+  for (const auto& [name, answer] : fixed_answers) {
+    if (name == method) co_return ResultJson{std::string(answer)};
+  }
+  co_return ErrorData{method_not_found, std::string(method)};
+}
+
+}  // namespace quillbox::mcp

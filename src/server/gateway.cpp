@@ -1,0 +1,53 @@
+#include "server/gateway.h"
+
+#include "server/send_with_retry.h"
+
+namespace asio = boost::asio;
+
+namespace quillbox {
+
+Gateway::Gateway(std::string base_url, std::optional<std::string> api_key,
+                 std::shared_ptr<gateway::Client> client)
+    : base_url_(std::move(base_url)), api_key_(std::move(api_key)), client_(std::move(client)) {}
+
+GatewayCall Gateway::get(std::string_view path, std::vector<gateway::QueryPair> query) const {
+  return exchange({gateway::Method::get, std::string(path), std::move(query), std::nullopt});
+}
+
+GatewayCall Gateway::post(std::string_view path, std::vector<gateway::QueryPair> query) const {
+  return exchange({gateway::Method::post, std::string(path), std::move(query), std::nullopt});
+}
+
+GatewayCall Gateway::post_json(std::string_view path, json::Value body) const {
+  return exchange({gateway::Method::post, std::string(path), {}, std::move(body)});
+}
+
+GatewayCall Gateway::put_json(std::string_view path, json::Value body) const {
+  return exchange({gateway::Method::put, std::string(path), {}, std::move(body)});
+}
+
+GatewayCall Gateway::del(std::string_view path, std::vector<gateway::QueryPair> query) const {
+  return exchange({gateway::Method::delete_, std::string(path), std::move(query), std::nullopt});
+}
+
+// The call lives in this coroutine's frame for all attempts; each one writes it out afresh.
+GatewayCall Gateway::exchange(Call call) const {
+  auto sent = co_await send_with_retry(base_url_, [this, &call] { return build(call); });
+  if (!sent) co_return fail(std::move(sent).error());
+  co_return co_await read_reply(std::move(sent).value());
+}
+
+gateway::Request Gateway::build(const Call& call) const {
+  if (call.method == gateway::Method::delete_) {
+    // A client of its own for this attempt, with the key already applied.
+    auto request = gateway::delete_request(client_, base_url_, call.path, api_key_);
+    return gateway::with_query(std::move(request), call.query);
+  }
+  auto request =
+      gateway::start_request(client_, call.method, gateway::request_address(base_url_, call.path));
+  request = gateway::apply_api_key(std::move(request), api_key_);
+  if (call.body) return gateway::with_json_body(std::move(request), *call.body);
+  return gateway::with_query(std::move(request), call.query);
+}
+
+}  // namespace quillbox

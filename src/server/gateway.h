@@ -1,0 +1,65 @@
+#pragma once
+// The knowledge gateway as the tool handlers reach it: its base address, the optional bearer
+// key and the shared client. Each call builds its request afresh for every attempt (started
+// on the base address joined with the path, the key applied, then the query or the JSON
+// body), sends it under the retry rule of send_with_retry and reads the whole answer before
+// anyone looks at its status. A handler reads as check, call, render:
+//
+//   auto reply = co_await server.gateway.get("/health/ready");
+//   if (!reply) co_return reply.error();  // a failed send, or a gateway still unreachable
+//   co_return render_status(reply->status, reply->body);
+
+#include "errors/result.h"
+#include "gateway/client.h"
+#include "gateway/request.h"
+#include "json/json_reader.h"
+#include "render/status_window.h"
+#include "server/gateway_reply.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillbox {
+
+using GatewayCall = boost::asio::awaitable<Result<GatewayReply>>;
+
+class Gateway {
+ public:
+  Gateway(std::string base_url, std::optional<std::string> api_key,
+          std::shared_ptr<gateway::Client> client);
+
+  // The path is copied before the call starts, so it need not outlive the call.
+  GatewayCall get(std::string_view path, std::vector<gateway::QueryPair> query = {}) const;
+  // A POST that carries its arguments in the query and has no body.
+  GatewayCall post(std::string_view path, std::vector<gateway::QueryPair> query) const;
+  GatewayCall post_json(std::string_view path, json::Value body) const;
+  GatewayCall put_json(std::string_view path, json::Value body) const;
+  // Every attempt runs on a client of its own with a 10-second total timeout.
+  GatewayCall del(std::string_view path, std::vector<gateway::QueryPair> query = {}) const;
+
+ private:
+  struct Call {
+    gateway::Method method;
+    std::string path;
+    std::vector<gateway::QueryPair> query;
+    std::optional<json::Value> body;
+  };
+
+  GatewayCall exchange(Call call) const;
+  gateway::Request build(const Call& call) const;
+
+  std::string base_url_;
+  std::optional<std::string> api_key_;
+  // Every request but deletes goes through this client and its connection pool.
+  std::shared_ptr<gateway::Client> client_;
+};
+
+constexpr bool is_success_status(std::uint16_t status) { return status_within(status, 200, 299); }
+
+}  // namespace quillbox
