@@ -1,5 +1,6 @@
 #include "server/send_with_retry.h"
 
+#include "gateway/redaction.h"
 #include "render/gateway_messages.h"
 
 #include <boost/asio/steady_timer.hpp>
@@ -33,7 +34,7 @@ asio::awaitable<SendOutcome> retry_after_failure(const gateway::SendError& error
   co_await pause_before_retry();
   auto second = co_await gateway::send(build());
   if (auto* response = std::get_if<gateway::Response>(&second)) co_return std::move(*response);
-  co_return gateway_unreachable_message(gateway_url);
+  co_return gateway_unreachable_message(gateway::redact_password(gateway_url));
 }
 
 }  // namespace
