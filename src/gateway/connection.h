@@ -26,6 +26,9 @@
 namespace quillbox::gateway::detail {
 
 using Strand = boost::asio::strand<boost::asio::any_io_executor>;
+
+// Bytes read from the gateway and not yet parsed; more fail the exchange.
+inline constexpr std::size_t unparsed_bytes_limit = 1024 * 1024;
 using AnswerParser = boost::beast::http::response_parser<boost::beast::http::string_body>;
 
 class Connection {
@@ -75,10 +78,13 @@ class Connection {
         token, buffers);
   }
 
-  // Bytes read past the end of the last head or body.
-  boost::beast::flat_buffer buffer;
+  // Bytes read but not yet parsed. The parser takes body bytes out as they arrive, so only
+  // an answer's head, a chunk's header or a line being read waits here.
+  boost::beast::flat_buffer buffer{unparsed_bytes_limit};
   // The answer being read.
   std::optional<AnswerParser> parser;
+  // Set when the answer's head announced a body longer than the client reads.
+  bool body_refused = false;
   // Set when the exchange's deadline closed the connection.
   bool timed_out = false;
   // When the connection went back to the pool.

@@ -52,9 +52,16 @@ asio::awaitable<error_code> read_final_head(Connection& connection) {
     error_code error;
     co_await http::async_read_header(connection, connection.buffer, parser,
                                      asio::redirect_error(asio::use_awaitable, error));
-    if (error) co_return error;
     const auto status = parser.get().result_int();
-    if (status / 100 != 1 || status == 101) co_return error_code{};
+    const bool final = status / 100 != 1 || status == 101;
+    // The parser refuses a Content-Length past its limit once it has read the whole head: the
+    // answer is there, only its body will not be read.
+    if (error == http::error::body_limit && final) {
+      connection.body_refused = true;
+      co_return error_code{};
+    }
+    if (error) co_return error;
+    if (final) co_return error_code{};
   }
   co_return make_error_code(http::error::bad_status);
 }
@@ -86,9 +93,11 @@ asio::awaitable<std::optional<StepFailure>> exchange_head(std::shared_ptr<Connec
 asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connection,
                                               Deadline deadline) {
   const DeadlineGuard guard(connection, deadline);
-  error_code error;
-  co_await http::async_read(*connection, connection->buffer, *connection->parser,
-                            asio::redirect_error(asio::use_awaitable, error));
+  error_code error = make_error_code(http::error::body_limit);
+  if (!connection->body_refused) {
+    co_await http::async_read(*connection, connection->buffer, *connection->parser,
+                              asio::redirect_error(asio::use_awaitable, error));
+  }
   if (error) {
     connection->close();
     co_return BodyOutcome{std::nullopt, failure_of(*connection, error, {}).cancelled};
