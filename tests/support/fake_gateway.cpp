@@ -1,8 +1,8 @@
 #include "support/fake_gateway.h"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -27,6 +27,7 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
 
 namespace quillbox::testing {
 namespace {
@@ -182,8 +183,7 @@ asio::awaitable<void> tunnel(tcp::socket& client, std::uint16_t port) {
   co_await target.async_connect({asio::ip::address_v4::loopback(), port}, asio::use_awaitable);
   co_await asio::async_write(client, asio::buffer(std::string_view("HTTP/1.1 200 OK\r\n\r\n")),
                              asio::use_awaitable);
-  co_await asio::co_spawn(client.get_executor(), pipe(target, client), asio::deferred);
-  co_await pipe(client, target);
+  co_await (pipe(target, client) && pipe(client, target));
 }
 
 template <typename Stream> asio::awaitable<bool> tunnel_or_refuse(Stream& stream, Tunnel to) {
