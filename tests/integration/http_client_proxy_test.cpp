@@ -23,7 +23,8 @@ ClientOptions through(const FakeGateway& proxy, std::optional<std::string> no_pr
 
 TEST(HttpClientProxy, HttpAddressesGoToTheProxyInAbsoluteFormWithItsCredentials) {
   FakeGateway proxy;
-  const auto result = exchange(get("http://gateway.invalid:7878/api/v1/graph?depth=2"), through(proxy));
+  const auto result =
+      exchange(get("http://gateway.invalid:7878/api/v1/graph?depth=2"), through(proxy));
   EXPECT_EQ(result.body, "{}");
   const auto requests = proxy.requests();
   ASSERT_EQ(requests.size(), 1u);

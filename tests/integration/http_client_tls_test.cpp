@@ -37,8 +37,8 @@ TEST_F(HttpClientTls, VerifiesTheGatewayByAddressOrNameAndReusesTheSession) {
   FakeGateway gateway(test_certificate_authority().server_files("IP:127.0.0.1,DNS:localhost"));
   for (const auto& host : {std::string("127.0.0.1"), std::string("localhost")}) {
     const auto address = fmt::format("https://{}:{}/health/ready", host, gateway.port());
-    const auto [first, second] =
-        testing::run_async([&]() -> asio::awaitable<std::pair<testing::Exchange, testing::Exchange>> {
+    const auto [first, second] = testing::run_async(
+        [&]() -> asio::awaitable<std::pair<testing::Exchange, testing::Exchange>> {
           const auto client = make_client(co_await asio::this_coro::executor);
           auto one = co_await exchange_on(client, get(address));
           co_return std::pair(one, co_await exchange_on(client, get(address)));
@@ -70,7 +70,8 @@ TEST_F(HttpClientTls, HttpsThroughAProxyGoesThroughAConnectTunnel) {
   FakeGateway proxy;
   proxy.enqueue(testing::Tunnel{gateway.port()});
   ClientOptions options;
-  options.proxy = ProxySettings{.https_proxy = fmt::format("user:p%40ss@127.0.0.1:{}", proxy.port())};
+  options.proxy =
+      ProxySettings{.https_proxy = fmt::format("user:p%40ss@127.0.0.1:{}", proxy.port())};
   const auto result =
       exchange(get(fmt::format("https://localhost:{}/api/v1/skills", gateway.port())), options);
   EXPECT_EQ(result.body, "{}");
