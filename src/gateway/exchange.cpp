@@ -49,6 +49,9 @@ asio::awaitable<error_code> read_final_head(Connection& connection) {
     auto& parser = connection.parser.emplace();
     parser.header_limit(answer_head_limit);
     parser.body_limit(answer_body_limit);
+    // Body bytes that came with the head are parsed at once, so a short answer is complete
+    // when its head is.
+    parser.eager(true);
     error_code error;
     co_await http::async_read_header(connection, connection.buffer, parser,
                                      asio::redirect_error(asio::use_awaitable, error));
@@ -103,6 +106,13 @@ asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connec
     co_return BodyOutcome{std::nullopt, failure_of(*connection, error, {}).cancelled};
   }
   co_return BodyOutcome{std::move(connection->parser->get().body()), false};
+}
+
+std::optional<std::string> take_complete_body(Connection& connection) {
+  if (connection.body_refused || !connection.parser || !connection.parser->is_done()) {
+    return std::nullopt;
+  }
+  return std::move(connection.parser->get().body());
 }
 
 bool can_carry_another(Connection& connection) {

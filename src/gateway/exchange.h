@@ -52,6 +52,9 @@ struct BodyOutcome {
 boost::asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connection,
                                                      Deadline deadline);
 
+// The body when it arrived whole with the head; nothing is read.
+std::optional<std::string> take_complete_body(Connection& connection);
+
 // Whether the connection may carry another request now that its answer was read whole.
 bool can_carry_another(Connection& connection);
 
