@@ -120,6 +120,13 @@ bool Connection::is_reusable() {
   return error == asio::error::would_block;
 }
 
+std::size_t Connection::write_now(const std::array<asio::const_buffer, 2>& buffers) {
+  if (tls_) return 0;
+  error_code error;
+  const auto written = socket_.write_some(buffers, error);
+  return error ? 0 : written;
+}
+
 void Connection::close() {
   error_code ignored;
   socket_.close(ignored);

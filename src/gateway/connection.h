@@ -19,6 +19,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ class Connection {
   // Whether an idle connection can carry another request: nothing unread is waiting and the
   // peer has not closed it. Never blocks.
   bool is_reusable();
+  // Writes what the socket takes without waiting, on a connection without TLS; the number of
+  // bytes written, 0 when it would have to wait or failed (the asynchronous write that
+  // follows reports the failure). Saves a trip through the scheduler for a short request.
+  std::size_t write_now(const std::array<boost::asio::const_buffer, 2>& buffers);
   // Closes the socket at once; pending operations end with operation_aborted.
   void close();
 

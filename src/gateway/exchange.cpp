@@ -4,6 +4,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
@@ -83,8 +84,13 @@ asio::awaitable<std::optional<StepFailure>> exchange_head(std::shared_ptr<Connec
   const std::string head = request_head(hop, proxy);
   const std::array<asio::const_buffer, 2> parts{
       asio::buffer(head), hop.body ? asio::buffer(*hop.body) : asio::const_buffer()};
+  boost::beast::buffers_suffix<std::array<asio::const_buffer, 2>> unwritten(parts);
+  unwritten.consume(connection->write_now(parts));
   error_code error;
-  co_await asio::async_write(*connection, parts, asio::redirect_error(asio::use_awaitable, error));
+  if (asio::buffer_size(unwritten) > 0) {
+    co_await asio::async_write(*connection, unwritten,
+                               asio::redirect_error(asio::use_awaitable, error));
+  }
   if (!error) error = co_await read_final_head(*connection);
   if (error) {
     connection->close();
