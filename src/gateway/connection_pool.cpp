@@ -74,6 +74,9 @@ std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
 
 void ConnectionPool::put(std::shared_ptr<Connection> connection) {
   connection->idle_since = std::chrono::steady_clock::now();
+  connection->parser.reset();
+  // An idle connection holds no read buffer; most clients keep one for a long while.
+  connection->buffer.shrink_to_fit();
   const std::lock_guard lock(mutex_);
   if (shut_down_) return;
   idle_.push_back(std::move(connection));

@@ -40,7 +40,6 @@ asio::awaitable<std::optional<std::string>> Response::read_body() {
                               detail::read_answer_body(connection, deadline_), asio::use_awaitable);
   if (read.cancelled) throw boost::system::system_error(asio::error::operation_aborted);
   if (read.body && client_->pool && detail::can_carry_another(*connection)) {
-    connection->parser.reset();
     client_->pool->put(std::move(connection));
   }
   co_return std::move(read.body);
