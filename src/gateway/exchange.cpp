@@ -17,25 +17,31 @@ using boost::system::error_code;
 namespace quillbox::gateway::detail {
 namespace {
 
-// Closes the connection when the deadline passes while a step runs on it.
+// Closes the connection when the deadline passes while a step runs on it. A timer that fired
+// just as the step ended finds the guard gone and leaves the connection alone, since it may
+// already be in the pool; both run on the connection's strand.
 class DeadlineGuard {
  public:
   DeadlineGuard(const std::shared_ptr<Connection>& connection, Deadline deadline) {
     if (!deadline) return;
+    active_ = std::make_shared<bool>(true);
     timer_.emplace(connection->get_executor(), *deadline);
-    timer_->async_wait([connection](error_code error) {
-      if (error) return;
+    timer_->async_wait([connection, active = active_](error_code error) {
+      if (error || !*active) return;
       connection->timed_out = true;
       connection->close();
     });
   }
   ~DeadlineGuard() {
-    if (timer_) timer_->cancel();
+    if (!timer_) return;
+    *active_ = false;
+    timer_->cancel();
   }
   DeadlineGuard(const DeadlineGuard&) = delete;
   DeadlineGuard& operator=(const DeadlineGuard&) = delete;
 
  private:
+  std::shared_ptr<bool> active_;
   std::optional<asio::steady_timer> timer_;
 };
 
