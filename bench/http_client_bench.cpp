@@ -1,10 +1,13 @@
 // The client's own cost per request against a gateway that answers at once: requests per
 // second with one request at a time (one pooled connection) and with 64 at a time (64
-// connections). The gateway runs in the same process on a thread of its own, so its work
-// is part of the figures; the batch of requests per iteration keeps the runtime's start-up
-// out of them.
+// connections), beside the same request bytes written and read on a plain blocking socket;
+// and the processor time the client spends per request, measured on the one thread that
+// runs it. The gateway runs in the same process on a thread of its own, so its work is part
+// of the round-trip figures; the batch of requests per iteration keeps the runtime's
+// start-up out of them.
 
 #include "gateway/client.h"
+#include "plain_http_exchange.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
 
@@ -15,6 +18,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <fmt/format.h>
+
+#include <ctime>
 #include <set>
 #include <vector>
 
@@ -78,8 +84,55 @@ void BM_RequestsOnPooledConnections(benchmark::State& state) {
       static_cast<double>(connections.size()) / static_cast<double>(state.iterations());
 }
 
+void BM_PlainSocketRoundTrip(benchmark::State& state) {
+  testing::FakeGateway gateway;
+  PlainHttpExchange plain(
+      gateway.port(),
+      fmt::format("GET /health/ready HTTP/1.1\r\nHost: 127.0.0.1:{}\r\naccept: */*\r\n\r\n",
+                  gateway.port()));
+  std::int64_t answered = 0;
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < requests_per_batch; ++i)
+      answered += plain.send() == "{}" ? 1 : 0;
+  }
+  state.SetItemsProcessed(answered);
+}
+
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The client runs on this thread alone, so this thread's processor time is the client's.
+void BM_ClientCpuPerRequest(benchmark::State& state) {
+  const std::int64_t in_flight = state.range(0);
+  testing::FakeGateway gateway;
+  const std::string address = gateway.url() + "/health/ready";
+  std::int64_t answered = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    answered += testing::run_async(
+        [&]() -> asio::awaitable<std::int64_t> {
+          auto client = std::get<std::shared_ptr<gateway::Client>>(
+              gateway::Client::create(co_await asio::this_coro::executor));
+          co_await run_batch(client, address, in_flight);  // fills the pool
+          const double start = thread_cpu_seconds();
+          const auto count = co_await run_batch(client, address, in_flight);
+          cpu += thread_cpu_seconds() - start;
+          co_return count;
+        },
+        1);
+  }
+  state.SetItemsProcessed(answered);
+  state.counters["per_request_cpu"] =
+      cpu / static_cast<double>(std::max<std::int64_t>(answered, 1));
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlainSocketRoundTrip)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientCpuPerRequest)->Arg(1)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequestsOnPooledConnections)
     ->Arg(1)
     ->Arg(64)

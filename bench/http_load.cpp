@@ -333,13 +333,18 @@ std::optional<std::string> Run::measure(std::chrono::milliseconds duration) {
   if (!server_.wait_until_accepting()) return "the program did not start:\n" + server_.log();
   std::this_thread::sleep_for(200ms);
   Memory memory{.idle = server_.rss_kib()};
+  const double idle_descriptors = server_.open_descriptors();
   if (auto failure = open_all()) return failure;
   memory.sessions_open = server_.rss_kib();
   for (const auto* kind : {&tool_call, &ping}) {
     auto loaded = load(*kind, duration);
     if (auto* failure = std::get_if<std::string>(&loaded)) return std::move(*failure);
     print(load_figures(*kind, std::get<Load>(loaded)));
-    if (kind == &tool_call) memory.after_calls = server_.rss_kib();
+    if (kind == &tool_call) {
+      memory.after_calls = server_.rss_kib();
+      print({{"descriptors_above_idle_after_calls", server_.open_descriptors() - idle_descriptors,
+              "descriptors"}});
+    }
   }
   if (!server_.running()) return "the program ended under load:\n" + server_.log();
   const auto n = static_cast<double>(clients_.size());

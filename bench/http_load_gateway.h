@@ -80,9 +80,8 @@ class InstantGateway {
   InstantGateway(const InstantGateway&) = delete;
   InstantGateway& operator=(const InstantGateway&) = delete;
 
-  std::string url() const {
-    return fmt::format("http://127.0.0.1:{}", acceptor_.local_endpoint().port());
-  }
+  std::string url() const { return fmt::format("http://127.0.0.1:{}", port()); }
+  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
 
  private:
   boost::asio::io_context io_;

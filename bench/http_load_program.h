@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -85,6 +86,14 @@ class ServerProcess {
       if (line.starts_with("VmRSS:")) return std::stod(line.substr(6));
     }
     return 0;
+  }
+
+  // Descriptors the program holds open, or 0 when they cannot be counted.
+  double open_descriptors() const {
+    std::error_code error;
+    const std::filesystem::directory_iterator entries(fmt::format("/proc/{}/fd", pid_), error);
+    if (error) return 0;
+    return static_cast<double>(std::distance(entries, std::filesystem::directory_iterator()));
   }
 
   // Processor time used so far, in user and system mode together.

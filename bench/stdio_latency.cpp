@@ -4,7 +4,7 @@
 // One session of the built program stays open and is sent tools/call of quillbox_recall one
 // after another, against a gateway in this process that answers every request at once with a
 // fixed body. Interleaved with it, in rounds, so that the machine's load weighs on all three
-// alike: the same POST sent straight to that gateway on a keep-alive libcurl handle, and the
+// alike: the same POST sent straight to that gateway on a keep-alive plain socket, and the
 // same line echoed by `cat`, which costs the two pipe hops and nothing else. The server's own
 // share is its median less both floors' medians. Then calls per second with 32 and 64
 // requests in flight, the time from process start to the initialize answer beside the same
@@ -17,9 +17,9 @@
 
 #include "support/stdio_fault_client.h"
 #include "http_load_gateway.h"
+#include "plain_http_exchange.h"
 #include "render/render_recall.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -120,49 +120,21 @@ std::unique_ptr<Child> started_server(const char* program, const std::string& ga
   return server;
 }
 
+// The recall POST as the server writes it, sent straight to the gateway.
 class GatewayPost {
  public:
-  explicit GatewayPost(const std::string& gateway_url) : easy_(curl_easy_init()) {
-    const auto url = gateway_url + "/api/v1/recall";
-    const auto authorization = "authorization: Bearer " + std::string(api_key);
-    for (const char* line :
-         {authorization.c_str(), "content-type: application/json", "accept: */*", "expect:"}) {
-      headers_ = curl_slist_append(headers_, line);
-    }
-    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, recall_body.data());
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(recall_body.size()));
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &GatewayPost::on_body);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
-  }
-  ~GatewayPost() {
-    curl_easy_cleanup(easy_);
-    curl_slist_free_all(headers_);
-  }
-  GatewayPost(const GatewayPost&) = delete;
-  GatewayPost& operator=(const GatewayPost&) = delete;
+  explicit GatewayPost(std::uint16_t port)
+      : plain_(port, fmt::format("POST /api/v1/recall HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n"
+                                 "authorization: Bearer {}\r\ncontent-type: application/json\r\n"
+                                 "accept: */*\r\nContent-Length: {}\r\n\r\n{}",
+                                 port, api_key, recall_body.size(), recall_body)) {}
 
   void send() {
-    body_.clear();
-    if (curl_easy_perform(easy_) != CURLE_OK || body_ != recall_answer) {
-      throw std::runtime_error("the gateway's answer is wrong");
-    }
+    if (plain_.send() != recall_answer) throw std::runtime_error("the gateway's answer is wrong");
   }
 
  private:
-  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
-  }
-
-  CURL* easy_;
-  curl_slist* headers_ = nullptr;
-  std::string body_;
+  PlainHttpExchange plain_;
 };
 
 double microseconds(Clock::duration elapsed) {
@@ -196,10 +168,10 @@ void time_into(std::vector<double>& samples, int count, Exchange exchange) {
   }
 }
 
-void sequential_figures(Child& server, const std::string& gateway_url, long& next_id) {
+void sequential_figures(Child& server, std::uint16_t gateway_port, long& next_id) {
   constexpr int rounds = 20;
   constexpr int per_round = 500;
-  GatewayPost post(gateway_url);
+  GatewayPost post(gateway_port);
   Child echo("/bin/cat", {});
   const auto line = call_line(1);
   std::vector<double> served, direct, piped;
@@ -324,7 +296,7 @@ void run(const char* program) {
     long next_id = 1;
     server->write(call_line(next_id));
     if (server->read_line() != expected_frame(next_id++)) throw std::runtime_error("wrong answer");
-    sequential_figures(*server, gateway.url(), next_id);
+    sequential_figures(*server, gateway.port(), next_id);
     pipelined_figures(*server, next_id);
     print("rss_after_calls", resident_mib(server->pid()), "MiB");
   }
@@ -341,7 +313,6 @@ void run(const char* program) {
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   try {
     const char* chosen = std::getenv("QUILLBOX_BENCH_PROGRAM");
     run(chosen ? chosen : QUILLBOX_BINARY);

@@ -1,11 +1,92 @@
 #include "gateway/client.h"
 
 #include "gateway/client_core.h"
-#include "gateway/transfer.h"
+#include "gateway/exchange.h"
+#include "gateway/redirect.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/http/field.hpp>
+#include <fmt/format.h>
 
 namespace asio = boost::asio;
 
 namespace quillbox::gateway {
+namespace {
+
+using detail::Connection;
+using detail::Deadline;
+using detail::Hop;
+
+[[noreturn]] void throw_cancelled() {
+  throw boost::system::system_error(asio::error::operation_aborted);
+}
+
+std::string pool_key(const Address& address, const Proxy* proxy) {
+  return fmt::format("{}|{}|{}|{}", address.tls, address.host, address.port,
+                     proxy ? proxy->address.text : "");
+}
+
+// Sends the hop on a pooled connection or a new one; the connection holding the final head,
+// or why there is none.
+asio::awaitable<std::variant<std::shared_ptr<Connection>, SendErrorKind>>
+send_hop(const detail::ClientCore& core, const Hop& hop, Deadline deadline) {
+  const Proxy* proxy = core.proxies.proxy_for(hop.address);
+  auto key = pool_key(hop.address, proxy);
+  auto connection = core.pool ? core.pool->take(key) : nullptr;
+  const bool fresh = !connection;
+  if (fresh) connection = std::make_shared<Connection>(core.executor, std::move(key));
+  const auto failure = co_await asio::co_spawn(
+      connection->get_executor(), detail::exchange_head(connection, fresh, hop, proxy, deadline),
+      asio::use_awaitable);
+  if (!failure) co_return connection;
+  if (failure->cancelled) throw_cancelled();
+  co_return failure->kind;
+}
+
+// Reads a redirect's short body so that its connection can carry the next hop; drops the
+// connection instead when the body is long or its length unknown.
+asio::awaitable<void> finish_redirect(const detail::ClientCore& core,
+                                      std::shared_ptr<Connection> connection, Deadline deadline) {
+  const auto length = connection->parser->content_length();
+  if (!core.pool || !length || *length > detail::redirect_body_limit) co_return;
+  const auto read =
+      co_await asio::co_spawn(connection->get_executor(),
+                              detail::read_answer_body(connection, deadline), asio::use_awaitable);
+  if (read.cancelled) throw_cancelled();
+  if (read.body && detail::can_carry_another(*connection)) core.pool->put(std::move(connection));
+}
+
+std::optional<std::string> location_of(const Connection& connection) {
+  const auto& head = connection.parser->get();
+  if (!detail::is_followed_redirect(head.result_int())) return std::nullopt;
+  const auto found = head.find(boost::beast::http::field::location);
+  if (found == head.end() || found->value().empty()) return std::nullopt;
+  return std::string(found->value());
+}
+
+asio::awaitable<SendResult> send_hops(std::shared_ptr<detail::ClientCore> core, Hop hop,
+                                      const std::string& address) {
+  Deadline deadline;
+  if (core->options.total_timeout) {
+    deadline = std::chrono::steady_clock::now() + *core->options.total_timeout;
+  }
+  for (int redirects = 0;; ++redirects) {
+    auto sent = co_await send_hop(*core, hop, deadline);
+    if (auto* kind = std::get_if<SendErrorKind>(&sent)) co_return SendError{*kind, address};
+    auto connection = std::get<std::shared_ptr<Connection>>(std::move(sent));
+    const auto location = location_of(*connection);
+    if (!location) co_return Response(std::move(connection), core, deadline);
+    auto next = detail::follow_redirect(hop, connection->parser->get().result_int(), *location);
+    if (!next || redirects == detail::redirect_limit) {
+      co_return SendError{SendErrorKind::redirect, address};
+    }
+    co_await finish_redirect(*core, std::move(connection), deadline);
+    hop = std::move(*next);
+  }
+}
+
+}  // namespace
 
 ClientOptions delete_client_options() {
   return ClientOptions{.total_timeout = std::chrono::seconds(10), .reuse_connections = false};
@@ -13,31 +94,25 @@ ClientOptions delete_client_options() {
 
 std::variant<std::shared_ptr<Client>, std::string>
 Client::create(const asio::any_io_executor& executor, ClientOptions options) {
-  auto core = detail::ClientCore::create(executor, options);
-  if (auto* failure = std::get_if<std::string>(&core)) return std::move(*failure);
-  return std::make_shared<Client>(std::get<std::shared_ptr<detail::ClientCore>>(std::move(core)));
+  ProxyRules proxies(options.proxy.value_or(process_proxy_settings()));
+  auto pool = options.reuse_connections ? detail::ConnectionPool::create(executor) : nullptr;
+  auto core = std::make_shared<detail::ClientCore>(
+      detail::ClientCore{executor, std::move(options), std::move(proxies), std::move(pool)});
+  return std::make_shared<Client>(std::move(core));
 }
 
 Client::Client(std::shared_ptr<detail::ClientCore> core) : core_(std::move(core)) {}
 
-const asio::any_io_executor& Client::executor() const { return core_->executor(); }
+const asio::any_io_executor& Client::executor() const { return core_->executor; }
 
 asio::awaitable<SendResult> send(Request request) {
   if (request.failure()) co_return *request.failure();
   if (!request.client()) co_return SendError{SendErrorKind::builder, request.address()};
-  auto prepared = detail::prepare_transfer(request);
-  if (auto* failure = std::get_if<SendError>(&prepared)) co_return std::move(*failure);
-  auto transfer = std::get<std::shared_ptr<detail::Transfer>>(std::move(prepared));
-  // Stops the exchange when this coroutine is cancelled or destroyed before the head arrives.
-  struct AbandonGuard {
-    std::shared_ptr<detail::Transfer>& transfer;
-    ~AbandonGuard() {
-      if (transfer) detail::abandon(transfer);
-    }
-  } guard{transfer};
-  co_await detail::wait_for(transfer, detail::Stage::head);
-  if (!transfer->head_received) co_return detail::send_error_of(*transfer);
-  co_return Response(std::move(transfer));
+  auto parsed = parse_address(request.address());
+  if (auto* failure = std::get_if<SendError>(&parsed)) co_return std::move(*failure);
+  Hop hop{request.method(), std::get<Address>(std::move(parsed)), request.headers(),
+          request.body()};
+  co_return co_await send_hops(request.client()->core(), std::move(hop), request.address());
 }
 
 }  // namespace quillbox::gateway

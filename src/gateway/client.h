@@ -1,13 +1,18 @@
 #pragma once
-// The gateway HTTP client: libcurl's multi interface driven by the Asio runtime. A request
-// in flight holds no thread, thousands may run at once on one client, and pooled keep-alive
-// connections are reused between requests of the same client. Settings of every client:
-// HTTP/1.1, at most 10 redirects followed, "accept: */*" unless the request names an accept
-// header, TCP keep-alive with 15 seconds before the first probe and between probes, idle
-// connections reused for 90 seconds with no limit on their number, TLS verified against the
-// system's certificate authorities, proxies from the usual environment variables, and no
-// connect or read timeout.
+// The gateway HTTP client: HTTP/1.1 on Beast over the program's Asio executors, TLS through
+// OpenSSL. A request in flight holds no thread, thousands may run at once on one client, and
+// pooled keep-alive connections are reused between requests of the same client; an idle
+// client holds no socket, thread or timer. Settings of every client: at most 10 redirects
+// followed, "accept: */*" unless the request names an accept header, TCP keep-alive with 15
+// seconds before the first probe and between probes, idle connections reused for 90 seconds
+// with no limit on their number, TLS 1.2 or later verified against the system's certificate
+// authorities, the proxies given at start-up, and no connect or read timeout.
+//
+// A request that has been written is never written again by the client: a connection that
+// breaks after the request went out fails the send. Answer bodies are read up to 256 MiB.
+// The client may be used from any thread of a multi-threaded executor.
 
+#include "gateway/proxy.h"
 #include "gateway/request.h"
 #include "gateway/response.h"
 #include "gateway/send_error.h"
@@ -24,7 +29,7 @@
 namespace quillbox::gateway {
 
 namespace detail {
-class ClientCore;
+struct ClientCore;
 }
 
 struct ClientOptions {
@@ -32,6 +37,8 @@ struct ClientOptions {
   std::optional<std::chrono::milliseconds> total_timeout;
   // Whether a connection goes back to the pool after its exchange.
   bool reuse_connections = true;
+  // The proxies to use; absent: those given to `use_proxy_settings`.
+  std::optional<ProxySettings> proxy;
 };
 
 // The client of a single DELETE attempt: a 10-second total timeout and a connection of its own.
@@ -43,10 +50,10 @@ class Client {
   static std::variant<std::shared_ptr<Client>, std::string>
   create(const boost::asio::any_io_executor& executor, ClientOptions options = {});
 
-  // The executor given to `create`; the client runs its exchanges on a strand of it.
+  // The executor given to `create`; each connection runs on a strand of its own of it.
   const boost::asio::any_io_executor& executor() const;
 
-  // For the http module itself: `create` makes the engine, `send` uses it.
+  // For the gateway module itself: `create` makes the core, `send` uses it.
   explicit Client(std::shared_ptr<detail::ClientCore> core);
   const std::shared_ptr<detail::ClientCore>& core() const { return core_; }
 
@@ -58,9 +65,9 @@ using SendResult = std::variant<Response, SendError>;
 
 // Sends the request on its client and completes once the final response's status line and
 // headers have arrived (redirects followed), or with the send's failure. A request that
-// failed while being built fails here at once. Throws boost::system::system_error
-// (operation_aborted) when the awaiting coroutine is cancelled; the exchange is then
-// abandoned and its connection closed.
+// failed while being built fails here at once, as does one whose scheme is neither http nor
+// https. Throws boost::system::system_error (operation_aborted) when the awaiting coroutine
+// is cancelled; the exchange is then abandoned and its connection closed, never pooled.
 boost::asio::awaitable<SendResult> send(Request request);
 
 }  // namespace quillbox::gateway

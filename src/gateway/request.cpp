@@ -1,11 +1,10 @@
 #include "gateway/request.h"
 
+#include "gateway/address.h"
 #include "json/json_write.h"
-
 #include "gateway/client.h"
 #include "gateway/url_encoding.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -14,45 +13,6 @@
 
 namespace quillbox::gateway {
 namespace {
-
-struct UrlHandle {
-  CURLU* handle = curl_url();
-  ~UrlHandle() { curl_url_cleanup(handle); }
-};
-
-struct UrlPart {
-  char* text = nullptr;
-  ~UrlPart() { curl_free(text); }
-};
-
-bool get_part(const UrlHandle& url, CURLUPart part, UrlPart& out) {
-  return curl_url_get(url.handle, part, &out.text, 0) == CURLUE_OK && out.text && *out.text;
-}
-
-// The address in its parsed form, or the failure that keeps it from being sent.
-std::variant<std::string, SendError> parse_address(std::string_view address) {
-  const SendError unparsable{SendErrorKind::builder, std::nullopt};
-  if (address.find('\0') != std::string_view::npos) return unparsable;
-  UrlHandle url;
-  if (!url.handle) return unparsable;
-  // Blanks and non-ASCII bytes are percent-encoded as a URL parser of the WHATWG kind would;
-  // the path is kept as written, dot segments included.
-  const std::string text(address);
-  const unsigned flags = CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS | CURLU_URLENCODE;
-  if (curl_url_set(url.handle, CURLUPART_URL, text.c_str(), flags) != CURLUE_OK) {
-    return unparsable;
-  }
-  UrlPart host, scheme, full;
-  if (!get_part(url, CURLUPART_HOST, host) || !get_part(url, CURLUPART_SCHEME, scheme) ||
-      !get_part(url, CURLUPART_URL, full)) {
-    return unparsable;
-  }
-  const std::string_view scheme_text(scheme.text);
-  if (scheme_text != "http" && scheme_text != "https") {
-    return SendError{SendErrorKind::builder, std::string(full.text)};
-  }
-  return std::string(full.text);
-}
 
 bool is_allowed_header_byte(unsigned char byte) {
   return byte == '\t' || (byte >= 32 && byte != 127);
@@ -103,7 +63,7 @@ Request start_request(std::shared_ptr<Client> client, Method method, std::string
   if (auto* error = std::get_if<SendError>(&parsed)) {
     request.failure_ = std::move(*error);
   } else {
-    request.address_ = std::get<std::string>(std::move(parsed));
+    request.address_ = std::move(std::get<Address>(parsed).text);
   }
   return request;
 }

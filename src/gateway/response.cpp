@@ -1,37 +1,48 @@
 #include "gateway/response.h"
 
-#include "gateway/transfer.h"
+#include "gateway/client_core.h"
+#include "gateway/exchange.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 namespace asio = boost::asio;
 
 namespace quillbox::gateway {
+namespace {
 
-Response::Response(std::shared_ptr<detail::Transfer> transfer)
-    : status_(transfer->status), headers_(transfer->headers), transfer_(std::move(transfer)) {}
+std::vector<Header> headers_of(const detail::AnswerParser& parser) {
+  std::vector<Header> headers;
+  for (const auto& field : parser.get()) {
+    headers.push_back({std::string(field.name_string()), std::string(field.value())});
+  }
+  return headers;
+}
+
+}  // namespace
+
+Response::Response(std::shared_ptr<detail::Connection> connection,
+                   std::shared_ptr<detail::ClientCore> client,
+                   std::optional<std::chrono::steady_clock::time_point> deadline)
+    : status_(static_cast<std::uint16_t>(connection->parser->get().result_int())),
+      headers_(headers_of(*connection->parser)), connection_(std::move(connection)),
+      client_(std::move(client)), deadline_(deadline) {}
 
 Response::Response(Response&& other) noexcept = default;
-
-Response& Response::operator=(Response&& other) noexcept {
-  if (this != &other) {
-    abandon();
-    status_ = other.status_;
-    headers_ = std::move(other.headers_);
-    transfer_ = std::move(other.transfer_);
-  }
-  return *this;
-}
-
-Response::~Response() { abandon(); }
-
-void Response::abandon() {
-  if (transfer_) detail::abandon(transfer_);
-}
+Response& Response::operator=(Response&& other) noexcept = default;
+Response::~Response() = default;
 
 asio::awaitable<std::optional<std::string>> Response::read_body() {
-  if (!transfer_) co_return std::nullopt;
-  co_await detail::wait_for(transfer_, detail::Stage::end);
-  if (transfer_->result != CURLE_OK) co_return std::nullopt;
-  co_return std::move(transfer_->body);
+  if (!connection_) co_return std::nullopt;
+  auto connection = std::move(connection_);
+  auto read =
+      co_await asio::co_spawn(connection->get_executor(),
+                              detail::read_answer_body(connection, deadline_), asio::use_awaitable);
+  if (read.cancelled) throw boost::system::system_error(asio::error::operation_aborted);
+  if (read.body && client_->pool && detail::can_carry_another(*connection)) {
+    client_->pool->put(std::move(connection));
+  }
+  co_return std::move(read.body);
 }
 
 }  // namespace quillbox::gateway

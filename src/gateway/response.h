@@ -1,12 +1,12 @@
 #pragma once
-// A gateway response whose status line and headers have arrived. The body keeps arriving in
-// the background; `read_body` waits for the rest. Dropping a response whose body has not
-// ended abandons the exchange and closes its connection.
+// A gateway response whose status line and headers have arrived; the body is read on demand
+// with `read_body`. Dropping a response whose body has not been read closes its connection.
 
 #include "gateway/request.h"
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,13 +16,16 @@
 namespace quillbox::gateway {
 
 namespace detail {
-struct Transfer;
-}
+class Connection;
+struct ClientCore;
+}  // namespace detail
 
 class Response {
  public:
-  // Made by `send` once the head has arrived.
-  explicit Response(std::shared_ptr<detail::Transfer> transfer);
+  // Made by `send` once the head has arrived on `connection`.
+  Response(std::shared_ptr<detail::Connection> connection,
+           std::shared_ptr<detail::ClientCore> client,
+           std::optional<std::chrono::steady_clock::time_point> deadline);
   Response(Response&& other) noexcept;
   Response& operator=(Response&& other) noexcept;
   ~Response();
@@ -33,17 +36,17 @@ class Response {
   const std::vector<Header>& headers() const { return headers_; }
 
   // The whole body as raw bytes, or nullopt when it could not be read to its end (the
-  // connection broke, or the client's total timeout expired first). Call at most once.
-  // Throws boost::system::system_error (operation_aborted) when the awaiting coroutine is
-  // cancelled, like any Asio operation.
+  // connection broke, the body ran past 256 MiB, or the client's total timeout expired
+  // first). Call at most once. Throws boost::system::system_error (operation_aborted) when
+  // the awaiting coroutine is cancelled, like any Asio operation; the connection is closed.
   boost::asio::awaitable<std::optional<std::string>> read_body();
 
  private:
-  void abandon();
-
   std::uint16_t status_ = 0;
   std::vector<Header> headers_;
-  std::shared_ptr<detail::Transfer> transfer_;
+  std::shared_ptr<detail::Connection> connection_;
+  std::shared_ptr<detail::ClientCore> client_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 }  // namespace quillbox::gateway

@@ -1,5 +1,7 @@
 #include "gateway/send_error.h"
 
+#include "gateway/redaction.h"
+
 #include <fmt/format.h>
 
 #include <string_view>
@@ -25,7 +27,7 @@ std::string_view kind_text(SendErrorKind kind) {
 
 std::string SendError::description() const {
   if (!url) return std::string(kind_text(kind));
-  return fmt::format("{} for url ({})", kind_text(kind), *url);
+  return fmt::format("{} for url ({})", kind_text(kind), redact_password(*url));
 }
 
 }  // namespace quillbox::gateway

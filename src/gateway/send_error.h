@@ -25,7 +25,7 @@ struct SendError {
   std::optional<std::string> url;
 
   // One line: "builder error", "error sending request" or "error following redirect", then
-  // " for url (<address>)" when there is an address.
+  // " for url (<address>)" when there is an address, its password shown as "***".
   std::string description() const;
 };
 

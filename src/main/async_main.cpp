@@ -16,6 +16,7 @@ boost::asio::awaitable<std::optional<Error>> async_main() {
     fatal_stop("setting the global default logging sink failed: " + installed.error());
   }
   Config config = read_config();
+  gateway::use_proxy_settings(std::move(config.proxy));
   if (selects_http(config.transport)) {
     co_return co_await serve_http(std::move(config.gateway_url), std::move(config.api_key));
   }

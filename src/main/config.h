@@ -1,6 +1,8 @@
 #pragma once
 // The configuration read once at start-up, after logging is installed.
 
+#include "gateway/proxy.h"
+
 #include <optional>
 #include <string>
 
@@ -12,9 +14,12 @@ struct Config {
   std::string gateway_url;
   std::optional<std::string> api_key;
   std::string transport;
+  gateway::ProxySettings proxy;
 };
 
-// Reads QUILLBOX_GATEWAY_URL, QUILLBOX_API_KEY and QUILLBOX_MCP_TRANSPORT, in that order.
+// Reads QUILLBOX_GATEWAY_URL, QUILLBOX_API_KEY and QUILLBOX_MCP_TRANSPORT, in that order, then
+// the proxy variables: http_proxy, https_proxy (else HTTPS_PROXY) and no_proxy (else NO_PROXY),
+// the lower-case name first as curl reads them.
 Config read_config();
 
 // Only the exact text "http" selects the streamable HTTP transport.

@@ -1,5 +1,6 @@
 #include "server/send_with_retry.h"
 
+#include "gateway/redaction.h"
 #include "render/gateway_messages.h"
 #include "render/status_window.h"
 
@@ -34,7 +35,7 @@ asio::awaitable<Result<gateway::Response>> retry_after_failure(const gateway::Se
   co_await pause_before_retry();
   auto second = co_await gateway::send(build());
   if (auto* response = std::get_if<gateway::Response>(&second)) co_return std::move(*response);
-  co_return fail(gateway_unreachable_message(gateway_url));
+  co_return fail(gateway_unreachable_message(gateway::redact_password(gateway_url)));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "gateway/client.h"
 #include "gateway/url_encoding.h"
+#include "support/client_exchange.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
 
@@ -28,46 +29,15 @@ namespace {
 
 using testing::Answer;
 using testing::BodyEnd;
+using testing::Build;
+using testing::Exchange;
+using testing::exchange;
+using testing::exchange_on;
 using testing::FakeGateway;
 using testing::Fault;
+using testing::get;
+using testing::make_client;
 using testing::run_async;
-
-using Build = std::function<Request(const std::shared_ptr<Client>&)>;
-
-std::shared_ptr<Client> make_client(const asio::any_io_executor& executor,
-                                    ClientOptions options = {}) {
-  return std::get<std::shared_ptr<Client>>(Client::create(executor, options));
-}
-
-// What one exchange gave: the send's failure, or the status and the body read (nullopt when
-// it broke off).
-struct Exchange {
-  std::optional<SendError> error;
-  std::uint16_t status = 0;
-  std::optional<std::string> body;
-  std::chrono::steady_clock::duration took{};
-};
-
-asio::awaitable<Exchange> exchange_on(std::shared_ptr<Client> client, Build build) {
-  const auto start = std::chrono::steady_clock::now();
-  auto sent = co_await send(build(client));
-  Exchange result;
-  if (auto* error = std::get_if<SendError>(&sent)) {
-    result.error = *error;
-  } else {
-    auto& response = std::get<Response>(sent);
-    result.status = response.status();
-    result.body = co_await response.read_body();
-  }
-  result.took = std::chrono::steady_clock::now() - start;
-  co_return result;
-}
-
-Exchange exchange(Build build, ClientOptions options = {}) {
-  return run_async([&]() -> asio::awaitable<Exchange> {
-    co_return co_await exchange_on(make_client(co_await asio::this_coro::executor, options), build);
-  });
-}
 
 TEST(HttpClient, SendsEachMethodWithItsHeadersAndBodyBytes) {
   FakeGateway gateway;
@@ -129,12 +99,6 @@ TEST(HttpClient, SendsEachMethodWithItsHeadersAndBodyBytes) {
     EXPECT_EQ(requests[i].head, cases[i].head);
     EXPECT_EQ(requests[i].body, cases[i].body);
   }
-}
-
-Build get(std::string address) {
-  return [address](const std::shared_ptr<Client>& client) {
-    return start_request(client, Method::get, address);
-  };
 }
 
 TEST(HttpClient, FailuresWithoutAResponseAreClassifiedAndNameTheAddress) {

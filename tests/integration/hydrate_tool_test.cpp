@@ -84,6 +84,8 @@ TEST(HydrateTool, JudgesTheSecondAnswerAfterABusyGatewayOrElseTheFirst) {
   } cases[] = {
       {Answer(503, "busy"), Answer(200, R"({"isolated_count":1})"), written_hydration_header("1")},
       {held, Fault::close_without_answer, "gateway returned 502: held"},
+      // The retry's connection is read whole and closed: that request is not sent again.
+      {Answer(503, "held"), Fault::close_without_answer, "gateway returned 503: held"},
   };
   for (const auto& c : cases) {
     FakeGateway gateway;

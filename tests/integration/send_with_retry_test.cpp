@@ -221,6 +221,22 @@ TEST(SendWithRetry, EndsAtOnceWithTheClientsDescriptionForOtherFailures) {
   EXPECT_EQ(gateway.requests().size(), sent_so_far);
 }
 
+TEST(SendWithRetry, APasswordInTheGatewayAddressIsShownAsStars) {
+  FakeGateway gateway;
+  gateway.enqueue(Fault::close_without_answer);
+  const std::string with_password =
+      "http://user:secret@127.0.0.1:" + std::to_string(gateway.port());
+  const auto closed = call(with_password);
+  EXPECT_EQ(closed.text,
+            "request failed: error sending request for url (http://user:***@127.0.0.1:" +
+                std::to_string(gateway.port()) + "/api/v1/recall)");
+  EXPECT_EQ(gateway.requests().at(0).header("authorization"), "Basic dXNlcjpzZWNyZXQ=");
+
+  const auto port = std::to_string(testing::closed_port());
+  const auto unreachable = call("http://user:secret@127.0.0.1:" + port);
+  EXPECT_EQ(unreachable.text, gateway_unreachable_message("http://user:***@127.0.0.1:" + port));
+}
+
 TEST(SendWithRetry, AbandoningTheCallDuringThePauseSendsNoRetry) {
   FakeGateway gateway;
   gateway.enqueue(Answer(503));

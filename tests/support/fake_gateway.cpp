@@ -2,6 +2,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -9,7 +10,10 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/http/status.hpp>
 #include <fmt/format.h>
 
@@ -23,6 +27,7 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
 
 namespace quillbox::testing {
 namespace {
@@ -108,6 +113,7 @@ struct FakeGateway::State {
   std::size_t connections_accepted = 0;
   std::size_t connections_open = 0;
   std::uint16_t port = 0;
+  std::optional<asio::ssl::context> tls;
   asio::io_context io;
   std::thread thread;
 
@@ -137,45 +143,99 @@ struct FakeGateway::State {
 namespace {
 
 // Holds the connection open, reading and dropping whatever comes, until the client closes.
-asio::awaitable<void> idle_until_closed(tcp::socket& socket) {
+template <typename Stream> asio::awaitable<void> idle_until_closed(Stream& stream) {
   char sink[512];
   boost::system::error_code error;
   while (!error) {
-    co_await socket.async_read_some(asio::buffer(sink),
+    co_await stream.async_read_some(asio::buffer(sink),
                                     asio::redirect_error(asio::use_awaitable, error));
   }
 }
 
-// Answers one request; false when the connection is to be closed afterwards.
-asio::awaitable<bool> reply_to(tcp::socket& socket, const Reply& reply, bool client_closes) {
-  if (const auto* fault = std::get_if<Fault>(&reply)) {
-    if (*fault == Fault::never_answer) co_await idle_until_closed(socket);
-    co_return false;
+// Writes the raw bytes, then the repeated part until the client stops reading.
+template <typename Stream> asio::awaitable<bool> write_raw(Stream& stream, const RawAnswer& raw) {
+  co_await asio::async_write(stream, asio::buffer(raw.bytes), asio::use_awaitable);
+  if (raw.repeated.empty()) co_return !raw.close;
+  std::string batch;
+  while (batch.size() < 64 * 1024)
+    batch += raw.repeated;
+  for (;;)
+    co_await asio::async_write(stream, asio::buffer(batch), asio::use_awaitable);
+}
+
+// Carries bytes from one side to the other until either closes.
+asio::awaitable<void> pipe(tcp::socket& from, tcp::socket& to) {
+  char chunk[16 * 1024];
+  boost::system::error_code error;
+  while (!error) {
+    const auto size = co_await from.async_read_some(
+        asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, error));
+    if (!error) {
+      co_await asio::async_write(to, asio::buffer(chunk, size),
+                                 asio::redirect_error(asio::use_awaitable, error));
+    }
   }
+  to.shutdown(tcp::socket::shutdown_send, error);
+}
+
+asio::awaitable<void> tunnel(tcp::socket& client, std::uint16_t port) {
+  tcp::socket target(client.get_executor());
+  co_await target.async_connect({asio::ip::address_v4::loopback(), port}, asio::use_awaitable);
+  co_await asio::async_write(client, asio::buffer(std::string_view("HTTP/1.1 200 OK\r\n\r\n")),
+                             asio::use_awaitable);
+  co_await (pipe(target, client) && pipe(client, target));
+}
+
+template <typename Stream> asio::awaitable<bool> tunnel_or_refuse(Stream& stream, Tunnel to) {
+  if constexpr (std::is_same_v<Stream, tcp::socket>) {
+    co_await tunnel(stream, to.port);
+  } else {
+    co_await asio::async_write(stream, asio::buffer(std::string_view("HTTP/1.1 502 \r\n\r\n")),
+                               asio::use_awaitable);
+  }
+  co_return false;
+}
+
+template <typename Stream> asio::awaitable<bool> fail(Stream& stream, Fault fault) {
+  if (fault == Fault::never_answer) co_await idle_until_closed(stream);
+  if (fault == Fault::close_after_partial_status) {
+    co_await asio::async_write(stream, asio::buffer(std::string_view("HTTP/1.1 20")),
+                               asio::use_awaitable);
+  }
+  co_return false;
+}
+
+// Answers one request; false when the connection is to be closed afterwards.
+template <typename Stream>
+asio::awaitable<bool> reply_to(Stream& stream, const Reply& reply, bool client_closes) {
+  if (const auto* fault = std::get_if<Fault>(&reply)) co_return co_await fail(stream, *fault);
+  if (const auto* raw = std::get_if<RawAnswer>(&reply)) co_return co_await write_raw(stream, *raw);
+  if (const auto* to = std::get_if<Tunnel>(&reply))
+    co_return co_await tunnel_or_refuse(stream, *to);
   const auto& answer = std::get<Answer>(reply);
   if (answer.delay.count() > 0) {
-    asio::steady_timer timer(socket.get_executor(), answer.delay);
+    asio::steady_timer timer(stream.get_executor(), answer.delay);
     co_await timer.async_wait(asio::use_awaitable);
   }
-  co_await asio::async_write(socket, asio::buffer(answer_bytes(answer)), asio::use_awaitable);
-  if (answer.body_end == BodyEnd::stalled) co_await idle_until_closed(socket);
+  co_await asio::async_write(stream, asio::buffer(answer_bytes(answer)), asio::use_awaitable);
+  if (answer.body_end == BodyEnd::stalled) co_await idle_until_closed(stream);
   co_return answer.body_end == BodyEnd::complete && !client_closes &&
-      !asks_to_close(answer.headers);
+      !asks_to_close(answer.headers) && !answer.close_after;
 }
 
 // The next request on the connection, or nullopt when the client closed it.
-asio::awaitable<std::optional<RecordedRequest>> read_request(tcp::socket& socket,
-                                                             std::string& pending) {
+template <typename Stream>
+asio::awaitable<std::optional<RecordedRequest>> read_request(Stream& stream, std::string& pending) {
   boost::system::error_code error;
   const std::size_t head_size =
-      co_await asio::async_read_until(socket, asio::dynamic_buffer(pending), "\r\n\r\n",
+      co_await asio::async_read_until(stream, asio::dynamic_buffer(pending), "\r\n\r\n",
                                       asio::redirect_error(asio::use_awaitable, error));
   if (error) co_return std::nullopt;
   auto request = parse_head(std::string_view(pending).substr(0, head_size));
   const auto length = request.header("content-length");
   const std::size_t body_size = length ? std::stoul(*length) : 0;
   if (pending.size() < head_size + body_size) {
-    co_await asio::async_read(socket, asio::dynamic_buffer(pending),
+    co_await asio::async_read(stream, asio::dynamic_buffer(pending),
                               asio::transfer_exactly(head_size + body_size - pending.size()),
                               asio::redirect_error(asio::use_awaitable, error));
     if (error) co_return std::nullopt;
@@ -186,23 +246,36 @@ asio::awaitable<std::optional<RecordedRequest>> read_request(tcp::socket& socket
   co_return request;
 }
 
-asio::awaitable<void> serve(FakeGateway::State* state, tcp::socket socket, std::size_t connection) {
+template <typename Stream>
+asio::awaitable<void> serve_requests(FakeGateway::State* state, Stream& stream,
+                                     std::size_t connection) {
   std::string pending;
   for (bool open = true; open;) {
-    auto request = co_await read_request(socket, pending);
+    auto request = co_await read_request(stream, pending);
     if (!request) break;
     request->connection = connection;
     const bool client_closes = asks_to_close(request->headers);
     const Reply reply = state->take_reply(std::move(*request));
     try {
-      open = co_await reply_to(socket, reply, client_closes);
+      open = co_await reply_to(stream, reply, client_closes);
     } catch (const boost::system::system_error&) {
       open = false;
     }
   }
-  boost::system::error_code ignored;
-  socket.shutdown(tcp::socket::shutdown_both, ignored);
-  socket.close(ignored);
+}
+
+asio::awaitable<void> serve(FakeGateway::State* state, tcp::socket socket, std::size_t connection) {
+  boost::system::error_code error;
+  if (state->tls) {
+    asio::ssl::stream<tcp::socket&> stream(socket, *state->tls);
+    co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                    asio::redirect_error(asio::use_awaitable, error));
+    if (!error) co_await serve_requests(state, stream, connection);
+  } else {
+    co_await serve_requests(state, socket, connection);
+  }
+  socket.shutdown(tcp::socket::shutdown_both, error);
+  socket.close(error);
   state->count_connection(-1);
 }
 
@@ -220,7 +293,16 @@ asio::awaitable<void> accept_all(FakeGateway::State* state, tcp::acceptor accept
 
 }  // namespace
 
-FakeGateway::FakeGateway(std::uint16_t port) : state_(std::make_unique<State>()) {
+FakeGateway::FakeGateway(const TlsFiles& tls) : state_(std::make_unique<State>()) {
+  auto& context = state_->tls.emplace(asio::ssl::context::tls_server);
+  context.use_certificate_chain_file(tls.certificate_chain);
+  context.use_private_key_file(tls.private_key, asio::ssl::context::pem);
+  listen(0);
+}
+
+FakeGateway::FakeGateway(std::uint16_t port) : state_(std::make_unique<State>()) { listen(port); }
+
+void FakeGateway::listen(std::uint16_t port) {
   tcp::acceptor acceptor(state_->io);
   const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
   acceptor.open(endpoint.protocol());
@@ -237,7 +319,9 @@ FakeGateway::~FakeGateway() {
   state_->thread.join();
 }
 
-std::string FakeGateway::url() const { return fmt::format("http://127.0.0.1:{}", state_->port); }
+std::string FakeGateway::url() const {
+  return fmt::format("{}://127.0.0.1:{}", state_->tls ? "https" : "http", state_->port);
+}
 
 std::uint16_t FakeGateway::port() const { return state_->port; }
 

@@ -5,8 +5,12 @@
 // Each request that arrives takes the next reply from the queue, in order of arrival, or the
 // default answer when the queue is empty (200, "content-type: application/json", body "{}").
 // A reply is an answer (status, headers, body bytes, an optional delay, and how the body
-// ends) or a fault (close without answering, or never answer). Connections are kept alive
-// between requests unless the request or the answer says "Connection: close".
+// ends), a fault (close without answering, or never answer), raw bytes for answers of other
+// shapes (chunked, close-delimited, interim, hostile, endless), or a CONNECT tunnel to another
+// port, as a proxy gives. Connections are kept alive between requests unless the request or
+// the answer says "Connection: close", or the reply closes them.
+//
+// With `TlsFiles` the gateway speaks TLS with that certificate chain and key.
 //
 // Every request is recorded whole: method, raw target, headers as sent, body bytes, time of
 // arrival and the connection it came on. A test can wait until a number of requests arrived.
@@ -55,6 +59,9 @@ struct Answer {
   std::chrono::milliseconds delay{0};
   // For `broken` and `stalled`, the body needs at least one byte.
   BodyEnd body_end = BodyEnd::complete;
+  // Closes the connection after a complete answer without announcing it, as a server does
+  // that drops idle connections.
+  bool close_after = false;
 };
 
 enum class Fault {
@@ -62,9 +69,30 @@ enum class Fault {
   close_without_answer,
   // Read the request, then keep the connection open without ever answering.
   never_answer,
+  // Read the request, write the first bytes of a status line ("HTTP/1.1 20"), then close.
+  close_after_partial_status,
 };
 
-using Reply = std::variant<Answer, Fault>;
+// Bytes written as they are, then `repeated` again and again until the client goes away.
+struct RawAnswer {
+  std::string bytes;
+  std::string repeated;
+  // Whether the connection closes after `bytes`; otherwise it carries the next request.
+  bool close = true;
+};
+
+// Answers the request (a CONNECT) with 200 and then carries bytes both ways between the
+// connection and 127.0.0.1:`port`.
+struct Tunnel {
+  std::uint16_t port;
+};
+
+using Reply = std::variant<Answer, Fault, RawAnswer, Tunnel>;
+
+struct TlsFiles {
+  std::string certificate_chain;
+  std::string private_key;
+};
 
 struct RecordedRequest {
   std::string method;
@@ -87,11 +115,13 @@ class FakeGateway {
  public:
   // Listens on 127.0.0.1 at `port`, or at an ephemeral port when it is 0.
   explicit FakeGateway(std::uint16_t port = 0);
+  // Speaks TLS with the given certificate, on an ephemeral port.
+  explicit FakeGateway(const TlsFiles& tls);
   ~FakeGateway();
   FakeGateway(const FakeGateway&) = delete;
   FakeGateway& operator=(const FakeGateway&) = delete;
 
-  // "http://127.0.0.1:<port>", without a trailing slash.
+  // "http://127.0.0.1:<port>" ("https://" with TLS), without a trailing slash.
   std::string url() const;
   std::uint16_t port() const;
 
@@ -111,6 +141,8 @@ class FakeGateway {
   struct State;
 
  private:
+  void listen(std::uint16_t port);
+
   std::unique_ptr<State> state_;
 };
 

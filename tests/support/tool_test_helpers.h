@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the tool integration tests share: the key they call with, the request heads curl
+// Pieces the tool integration tests share: the key they call with, the request heads the client
 // writes, a body cut off mid-way, and the loops that call a table of cases and judge the
 // answers whole.
 //
@@ -21,7 +21,7 @@ namespace quillbox::testing {
 // The API key the tool tests call with; `request_head` expects it as the bearer token.
 inline const std::string test_key = "k";
 
-// The head of a request to `gateway` as curl writes it with `test_key`; a body brings its
+// The head of a request to `gateway` as the client writes it with `test_key`; a body brings its
 // content type and length.
 std::string request_head(const FakeGateway& gateway, std::string_view method,
                          std::string_view target,

@@ -1,0 +1,2 @@
+// Boost.URL's function bodies, compiled once for the whole program.
+#include <boost/url/src.hpp>

@@ -1,0 +1,100 @@
+#include "gateway/address.h"
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+
+#include <charconv>
+#include <string_view>
+
+namespace urls = boost::urls;
+
+namespace quillbox::gateway {
+namespace {
+
+bool needs_encoding(unsigned char byte) {
+  return byte <= 0x20 || byte >= 0x7F ||
+         std::string_view("\"<>\\^`{|}").find(byte) != std::string_view::npos;
+}
+
+std::string percent_encode_unsafe_bytes(std::string_view text) {
+  static constexpr char hex_digits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!needs_encoding(byte)) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += hex_digits[byte >> 4];
+    out += hex_digits[byte & 0x0F];
+  }
+  return out;
+}
+
+// The port the address names, its scheme's default when it names none, or nullopt when the
+// port is not a number from 1 to 65535.
+std::optional<std::uint16_t> port_of(const urls::url_view& url, bool tls) {
+  const std::string_view text = url.port();
+  if (text.empty()) return tls ? 443 : 80;
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+void take_credentials(const urls::url_view& url, Address& address) {
+  if (!url.has_userinfo()) return;
+  address.user = url.user();
+  if (url.has_password()) address.password = url.password();
+}
+
+}  // namespace
+
+std::variant<Address, SendError> parse_address(std::string_view text) {
+  const SendError unparsable{SendErrorKind::builder, std::nullopt};
+  const std::string encoded = percent_encode_unsafe_bytes(text);
+  const auto parsed = urls::parse_uri(encoded);
+  if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) return unparsable;
+  urls::url url(*parsed);
+  url.normalize_scheme();
+  url.normalize_authority();
+  if (url.encoded_path().empty()) url.set_path_absolute(true);
+  const auto scheme = url.scheme_id();
+  if (scheme != urls::scheme::http && scheme != urls::scheme::https) {
+    return SendError{SendErrorKind::builder, std::string(url.buffer())};
+  }
+  Address address;
+  address.tls = scheme == urls::scheme::https;
+  const auto port = port_of(url, address.tls);
+  if (!port) return unparsable;
+  address.text = std::string(url.buffer());
+  address.host = url.host_address();
+  address.port = *port;
+  address.host_header = url.has_port() && !url.port().empty()
+                            ? std::string(url.encoded_host_and_port())
+                            : std::string(url.encoded_host());
+  address.target = std::string(url.encoded_target());
+  take_credentials(url, address);
+  return address;
+}
+
+std::optional<std::string> resolve_location(const Address& base, std::string_view location) {
+  const std::string encoded = percent_encode_unsafe_bytes(location);
+  const auto reference = urls::parse_uri_reference(encoded);
+  const auto base_url = urls::parse_uri(base.text);
+  if (!reference || !base_url) return std::nullopt;
+  urls::url resolved;
+  if (!urls::resolve(*base_url, *reference, resolved)) return std::nullopt;
+  resolved.remove_fragment();
+  return std::string(resolved.buffer());
+}
+
+bool same_origin(const Address& a, const Address& b) {
+  return a.tls == b.tls && a.host == b.host && a.port == b.port;
+}
+
+}  // namespace quillbox::gateway
