@@ -85,7 +85,7 @@ void BM_RequestsOnPooledConnections(benchmark::State& state) {
 }
 
 void BM_PlainSocketRoundTrip(benchmark::State& state) {
-  testing::FakeGateway gateway;
+  quillbox::testing::FakeGateway gateway;
   PlainHttpExchange plain(
       gateway.port(),
       fmt::format("GET /health/ready HTTP/1.1\r\nHost: 127.0.0.1:{}\r\naccept: */*\r\n\r\n",
@@ -107,12 +107,12 @@ double thread_cpu_seconds() {
 // The client runs on this thread alone, so this thread's processor time is the client's.
 void BM_ClientCpuPerRequest(benchmark::State& state) {
   const std::int64_t in_flight = state.range(0);
-  testing::FakeGateway gateway;
+  quillbox::testing::FakeGateway gateway;
   const std::string address = gateway.url() + "/health/ready";
   std::int64_t answered = 0;
   double cpu = 0;
   for (auto _ : state) {
-    answered += testing::run_async(
+    answered += quillbox::testing::run_async(
         [&]() -> asio::awaitable<std::int64_t> {
           auto client = std::get<std::shared_ptr<gateway::Client>>(
               gateway::Client::create(co_await asio::this_coro::executor));
