@@ -116,7 +116,7 @@ TEST(HttpSessions, OverlappingRequestsAreAnsweredOnTheirOwnStreamsAsTheyFinish) 
           return std::make_shared<DelayedPing>(std::get<std::shared_ptr<mcp::Service>>(made));
         };
       },
-      100ms);
+      keep_alive_of(100ms));
   HttpTestClient slow(server.port());
   const auto id = open_session(slow);
   const auto opened =

@@ -22,6 +22,10 @@ HttpSessionTransport::HttpSessionTransport(asio::any_io_executor executor,
 // A message that fits in the queue is handed over at once; a coroutine suspends only to wait
 // for room, since every suspension is a round trip through the runtime's shared queue.
 asio::awaitable<std::optional<std::string>> HttpSessionTransport::deliver(std::string message) {
+  {
+    std::lock_guard guard(mutex_);
+    touch();
+  }
   if (inbound_.try_send(boost::system::error_code{}, std::move(message))) co_return std::nullopt;
   auto [error] =
       co_await inbound_.async_send(boost::system::error_code{}, std::move(message), as_result);
@@ -35,6 +39,8 @@ HttpSessionTransport::open_stream(std::string key) {
   if (closed_) return std::string(session_closed);
   auto stream = std::make_shared<FrameChannel>(executor_, queue_capacity_);
   streams_.emplace(std::move(key), stream);
+  ++open_streams_;
+  touch();
   return stream;
 }
 
@@ -50,6 +56,8 @@ HttpSessionTransport::open_standalone_stream() {
 
 void HttpSessionTransport::release_stream(const std::shared_ptr<FrameChannel>& stream) {
   std::lock_guard guard(mutex_);
+  --open_streams_;
+  touch();
   for (auto it = streams_.begin(); it != streams_.end(); ++it) {
     if (it->second == stream) {
       streams_.erase(it);
@@ -75,6 +83,9 @@ asio::awaitable<std::optional<std::string>> HttpSessionTransport::send(RequestId
   std::shared_ptr<FrameChannel> stream;
   {
     std::lock_guard guard(mutex_);
+    // A closed session's calls answer nobody: their clients were told it ended.
+    if (closed_) co_return std::nullopt;
+    touch();
     const auto found = streams_.find(key);
     if (found == streams_.end()) {
       co_return fmt::format("no stream is open for the answer to request {}", key);
@@ -89,7 +100,21 @@ asio::awaitable<std::optional<std::string>> HttpSessionTransport::send(RequestId
   co_return std::nullopt;
 }
 
+void HttpSessionTransport::touch() { last_activity_ = std::chrono::steady_clock::now(); }
+
+std::optional<std::chrono::steady_clock::time_point> HttpSessionTransport::idle_since() const {
+  std::lock_guard guard(mutex_);
+  if (open_streams_ > 0 || calls_->running() > 0) return std::nullopt;
+  return std::max(last_activity_, calls_->last_end());
+}
+
+bool HttpSessionTransport::closed() const {
+  std::lock_guard guard(mutex_);
+  return closed_;
+}
+
 void HttpSessionTransport::close() {
+  calls_->cancel_all();
   inbound_.close();
   std::multimap<std::string, std::shared_ptr<FrameChannel>> open;
   {

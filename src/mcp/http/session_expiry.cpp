@@ -1,0 +1,40 @@
+#include "mcp/http/session_expiry.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace quillbox::mcp {
+namespace {
+
+namespace asio = boost::asio;
+
+// A session is closed at most a thirtieth of the limit after it reached the limit.
+constexpr int looks_per_limit = 30;
+
+asio::awaitable<void> expire_idle_sessions(std::weak_ptr<HttpSessionStore> weak,
+                                           std::chrono::steady_clock::duration idle_limit) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  for (;;) {
+    timer.expires_after(idle_limit / looks_per_limit);
+    auto [error] = co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    const auto store = weak.lock();
+    if (error || !store) co_return;
+    const auto cutoff = std::chrono::steady_clock::now() - idle_limit;
+    for (const auto& session : co_await store->remove_idle(cutoff))
+      session->close();
+  }
+}
+
+}  // namespace
+
+void start_session_expiry(const asio::any_io_executor& executor,
+                          const std::shared_ptr<HttpSessionStore>& store,
+                          std::chrono::steady_clock::duration idle_limit) {
+  asio::co_spawn(executor, expire_idle_sessions(store, idle_limit), asio::detached);
+}
+
+}  // namespace quillbox::mcp
