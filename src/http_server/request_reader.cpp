@@ -10,6 +10,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 
+#include <cctype>
 #include <optional>
 
 namespace quillbox {
@@ -26,9 +27,25 @@ constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
 // The hexadecimal size and the line ends of a chunk-size line, besides its extensions.
 constexpr std::size_t chunk_line_framing = 18;
 
+// True when the request line is well formed but names a version other than 1.0 and 1.1,
+// which the parser refuses as it refuses a malformed one.
+bool names_other_version(const beast::flat_buffer& buffer) {
+  const std::string_view received(static_cast<const char*>(buffer.data().data()),
+                                  buffer.data().size());
+  const auto line = received.substr(0, received.find("\r\n"));
+  if (line.size() < 9) return false;
+  const auto version = line.substr(line.size() - 9);
+  return version.starts_with(" HTTP/") && std::isdigit(static_cast<unsigned char>(version[6])) &&
+         version[7] == '.' && std::isdigit(static_cast<unsigned char>(version[8]));
+}
+
 // A failed read: a status when there is someone to tell, the end otherwise.
-RequestRead read_failure(const boost::system::error_code& error, bool expired) {
+RequestRead read_failure(const boost::system::error_code& error, bool expired,
+                         const beast::flat_buffer& buffer) {
   if (expired) return Refusal{http::status::request_timeout};
+  if (error == http::error::bad_version && names_other_version(buffer)) {
+    return Refusal{http::status::http_version_not_supported};
+  }
   if (error == http::error::header_limit || error == http::error::buffer_overflow) {
     return Refusal{http::status::request_header_fields_too_large};
   }
@@ -44,9 +61,6 @@ RequestRead read_failure(const boost::system::error_code& error, bool expired) {
 // What the parser lets through but a request must not have.
 std::optional<Refusal> check_head(const Parser& parser) {
   const auto& head = parser.get();
-  if (head.version() != 10 && head.version() != 11) {
-    return Refusal{http::status::http_version_not_supported};
-  }
   const auto hosts = head.count(http::field::host);
   const bool encoded = head.count(http::field::transfer_encoding) > 0;
   if (hosts > 1 || (head.version() == 11 && hosts == 0) ||
@@ -77,7 +91,7 @@ asio::awaitable<std::optional<RequestRead>> read_body(TimedSocket& connection,
     connection.limit(limits.body_gap);
     auto [error, read] =
         co_await http::async_read_some(connection.socket(), buffer, parser, as_result);
-    if (error) co_return read_failure(error, connection.expired());
+    if (error) co_return read_failure(error, connection.expired(), buffer);
   }
   co_return std::nullopt;
 }
@@ -95,7 +109,7 @@ asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_b
   connection.limit(limits.head_time);
   auto [error, head_size] =
       co_await http::async_read_header(connection.socket(), buffer, parser, as_result);
-  if (error) co_return read_failure(error, connection.expired());
+  if (error) co_return read_failure(error, connection.expired(), buffer);
   if (auto refusal = check_head(parser)) co_return *refusal;
   // Chunk-size lines count against the head's cap with the head itself.
   std::size_t framing = head_size;
