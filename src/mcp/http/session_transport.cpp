@@ -114,7 +114,6 @@ bool HttpSessionTransport::closed() const {
 }
 
 void HttpSessionTransport::close() {
-  calls_->cancel_all();
   inbound_.close();
   std::multimap<std::string, std::shared_ptr<FrameChannel>> open;
   {
@@ -124,6 +123,8 @@ void HttpSessionTransport::close() {
   }
   for (auto& [key, stream] : open)
     stream->close();
+  // Only now: a cancelled call then finds its stream gone and answers nobody.
+  calls_->cancel_all();
 }
 
 }  // namespace quillbox::mcp
