@@ -9,8 +9,8 @@
 
 namespace quillbox {
 
-// The request line and headers, every chunk-size line with its extensions, and the trailer
-// section together.
+// The request line and headers with every chunk-size line and its extensions; on its own, the
+// trailer section, and any single line the parser has to hold whole.
 inline constexpr std::size_t head_cap = 64 * 1024;
 // A body, whether its length is declared or it comes in chunks.
 inline constexpr std::uint64_t body_cap = 64 * 1024 * 1024;

@@ -155,8 +155,24 @@ TEST(HttpSessionLimits, SessionWithAnOpenStreamOrACallInFlightDoesNotExpire) {
   EXPECT_EQ(client.send("POST", "/mcp", in_session(calling), ping_request(5)).status, 404u);
 }
 
+// A server object that holds nothing: the cap is the store's, whatever a session costs.
+class BareService final : public mcp::Service {
+ public:
+  boost::asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest,
+                                                      mcp::RequestContext) override {
+    co_return mcp::ResultJson{"{}"};
+  }
+  void handle_notification(const mcp::ClientNotification&) override {}
+};
+
+mcp::SessionFactory bare_factory(const boost::asio::any_io_executor&) {
+  return []() -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
+    return std::make_shared<BareService>();
+  };
+}
+
 TEST(HttpSessionLimits, InitializeBeyondTenThousandSessionsIsRefused503WithoutASession) {
-  HttpTestServer server;
+  HttpTestServer server(bare_factory);
   const auto ids = open_sessions(server.port(), 10'000);
   ASSERT_EQ(ids.size(), 10'000u);
   HttpTestClient client(server.port());
