@@ -5,6 +5,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -26,6 +27,7 @@ constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
 // The hexadecimal size and the line ends of a chunk-size line, besides its extensions.
 constexpr std::size_t chunk_line_framing = 18;
+constexpr std::size_t first_read_size = 4096;
 
 // True when the request line is well formed but names a version other than 1.0 and 1.1,
 // which the parser refuses as it refuses a malformed one.
@@ -70,10 +72,14 @@ std::optional<Refusal> check_head(const Parser& parser) {
   return std::nullopt;
 }
 
-// Waits for the first byte of a request, as long as a connection may stay idle.
-asio::awaitable<bool> first_byte_arrived(TimedSocket& connection, const ConnectionLimits& limits) {
+// Reads the first bytes of a request, waiting as long as a connection may stay idle. A read,
+// not a wait for readiness: a wait may complete with nothing to read.
+asio::awaitable<bool> first_bytes_arrived(TimedSocket& connection, beast::flat_buffer& buffer,
+                                          const ConnectionLimits& limits) {
   connection.limit(limits.idle_time);
-  auto [error] = co_await connection.socket().async_wait(tcp::socket::wait_read, as_result);
+  auto [error, read] = co_await connection.socket().async_read_some(
+      buffer.prepare(beast::read_size(buffer, first_read_size)), as_result);
+  buffer.commit(read);
   co_return !error;
 }
 
@@ -100,7 +106,7 @@ asio::awaitable<std::optional<RequestRead>> read_body(TimedSocket& connection,
 
 asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_buffer& buffer,
                                           const ConnectionLimits& limits) {
-  if (buffer.size() == 0 && !co_await first_byte_arrived(connection, limits)) {
+  if (buffer.size() == 0 && !co_await first_bytes_arrived(connection, buffer, limits)) {
     co_return ConnectionEnded{};
   }
   Parser parser;

@@ -200,6 +200,7 @@ TEST(HttpSessionLimits, DeleteEndsTwoHundredCallsOnASilentGatewayAndClosesTheirC
     ASSERT_EQ(waiting.back()->open("POST", "/mcp", in_session(id), status_call(10 + i)).status,
               200u);
   }
+  ASSERT_TRUE(gateway.wait_for_requests(calls, 10s));
   ASSERT_TRUE(gateway.wait_for_open_connections(calls, 10s));
 
   const auto deleted_at = Clock::now();
