@@ -99,10 +99,9 @@ TEST(HttpTimeLimits, IdleConnectionIsClosedWithoutAnAnswer) {
       ASSERT_TRUE(raw.send("OPTIONS /mcp HTTP/1.1\r\n" + host + "\r\n"));
       EXPECT_EQ(raw.read_answer(slack).status, 405u);
     }
-    const auto started = Clock::now();
+    // The server's clock starts a moment before this one: once its answer has left.
     EXPECT_FALSE(raw.closed_within(idle_time - 100ms));
     EXPECT_TRUE(raw.closed_within(slack));
-    EXPECT_GE(Clock::now() - started, idle_time);
     EXPECT_EQ(raw.unread(), "");
   }
 }
@@ -170,11 +169,15 @@ TEST(HttpTimeLimits, TwoThousandTricklingHeadsAreClosedAtTheLimitAndNewClientsAr
                         limits);
   const long descriptors = open_descriptors();
   std::vector<std::unique_ptr<RawHttpClient>> trickling;
+  // Before the first connection: no head's time can have started earlier.
+  const auto started = Clock::now();
   for (int i = 0; i < 2000; ++i) {
+    // In batches, so that the system's queue of connections not yet accepted never overflows
+    // on a loaded machine: a connection dropped from it is retried seconds later.
+    if (i % 100 == 0) std::this_thread::sleep_for(10ms);
     trickling.push_back(std::make_unique<RawHttpClient>(server.port()));
     ASSERT_TRUE(trickling.back()->send("GET /mcp HTTP/1.1\r\nX: "));
   }
-  const auto started = Clock::now();
   std::vector<bool> closed(trickling.size(), false);
   std::size_t open = trickling.size();
   while (open > 0 && Clock::now() < started + limit + 10s) {
