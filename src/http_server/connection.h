@@ -1,7 +1,9 @@
 #pragma once
-// One HTTP/1.1 connection: requests are read one after another, routed, and answered in
-// order, until the client closes the connection or an answer says it is the last.
+// One HTTP/1.1 connection: requests are read one after another within the connection's
+// limits, routed, and answered in order, until the client closes the connection, an answer
+// says it is the last, a request is refused, or a limit runs out.
 
+#include "http_server/limits.h"
 #include "mcp/http/service.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -12,6 +14,7 @@
 namespace quillbox {
 
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
-                                              std::shared_ptr<mcp::StreamableHttpService> service);
+                                              std::shared_ptr<mcp::StreamableHttpService> service,
+                                              ConnectionLimits limits);
 
 }  // namespace quillbox

@@ -30,7 +30,8 @@ bool ends_one_connection(const boost::system::error_code& error) {
 }  // namespace
 
 asio::awaitable<void> run_http_server(asio::ip::tcp::acceptor acceptor,
-                                      std::shared_ptr<mcp::StreamableHttpService> service) {
+                                      std::shared_ptr<mcp::StreamableHttpService> service,
+                                      ConnectionLimits limits) {
   const auto executor = acceptor.get_executor();
   asio::steady_timer pause(executor);
   for (;;) {
@@ -38,7 +39,7 @@ asio::awaitable<void> run_http_server(asio::ip::tcp::acceptor acceptor,
                                                           asio::as_tuple(asio::use_awaitable));
     if (!error) {
       auto connection_executor = socket.get_executor();
-      asio::co_spawn(connection_executor, serve_connection(std::move(socket), service),
+      asio::co_spawn(connection_executor, serve_connection(std::move(socket), service, limits),
                      asio::detached);
       continue;
     }

@@ -27,13 +27,17 @@ asio::awaitable<std::optional<Error>> serve_http(std::string gateway_url,
   const auto port = read_environment("QUILLBOX_MCP_PORT").value_or("7880");
   const auto bind_addr = fmt::format("{}:{}", host, port);
   const auto executor = co_await asio::this_coro::executor;
-  auto service = std::make_shared<mcp::StreamableHttpService>(
-      executor, share_session_server_factory(executor, std::move(gateway_url), std::move(api_key)));
+  auto factory = share_session_server_factory(executor, std::move(gateway_url), std::move(api_key));
   auto listener = co_await bind_listener(bind_addr);
   if (auto* error = std::get_if<Error>(&listener)) co_return std::move(*error);
+  auto acceptor = std::get<asio::ip::tcp::acceptor>(std::move(listener));
+  boost::system::error_code ignored;
+  mcp::ServiceSettings settings;
+  settings.loopback_hosts_only = acceptor.local_endpoint(ignored).address().is_loopback();
+  auto service =
+      std::make_shared<mcp::StreamableHttpService>(executor, std::move(factory), settings);
   emit_listening_event(bind_addr);
-  co_await run_http_server(std::get<asio::ip::tcp::acceptor>(std::move(listener)),
-                           std::move(service));
+  co_await run_http_server(std::move(acceptor), std::move(service));
   co_return std::nullopt;
 }
 

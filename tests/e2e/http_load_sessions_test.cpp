@@ -4,6 +4,7 @@
 
 #include "support/child_process.h"
 #include "support/fake_gateway.h"
+#include "support/http_test_memory.h"
 #include "support/http_test_server.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +30,6 @@ const std::string status_event =
     R"("✓ Gateway status: **ready**\n  No dependency checks reported."}],"isError":false}})"
     "\n\n";
 
-// AddressSanitizer holds freed memory back in quarantine: resident memory tells nothing there.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLBOX_QUARANTINES_MEMORY
-#endif
-#endif
-#ifdef QUILLBOX_QUARANTINES_MEMORY
-constexpr bool memory_tells = false;
-#else
-constexpr bool memory_tells = true;
-#endif
-
 // The program under test is this process's only child; ChildProcess keeps its pid to itself.
 std::optional<pid_t> only_child() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -54,15 +43,6 @@ std::optional<pid_t> only_child() {
     if (rest >> state >> parent && parent == ::getpid()) return std::stoi(line);
   }
   return std::nullopt;
-}
-
-// Resident memory in KiB.
-long resident_kib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 bool serving(HttpTestClient& client) {
@@ -113,7 +93,8 @@ TEST(HttpLoadSessions, TenThousandSessionsOpenedAndDeletedReturnResidentMemoryWi
   const auto last = session_cycle(client);
   const long ended = resident_kib(*pid);
 
-  if (memory_tells) EXPECT_LE(ended, started + started / 10) << "KiB at the start " << started;
+  if (resident_memory_tells)
+    EXPECT_LE(ended, started + started / 10) << "KiB at the start " << started;
   EXPECT_EQ(client.send("POST", "/mcp", in_session(last), ping_request(3)).status, 404u);
   EXPECT_EQ(gateway.requests().size(), 10'500u);
   EXPECT_TRUE(gateway.wait_for_open_connections(0));

@@ -67,6 +67,24 @@ TEST(HttpServer, ServesSessionsUntilEndedFromOutsideAndLogsTheConfiguredAddress)
       << child.stderr_text();
 }
 
+TEST(HttpServer, DeleteDuringTheHandshakeEndsTheSessionQuietly) {
+  const auto port = closed_port();
+  ChildProcess child(QUILLBOX_BINARY, http_environment("127.0.0.1", std::to_string(port)));
+  ASSERT_TRUE(accepts_connections(port));
+  HttpTestClient client(port);
+  const auto started = client.send("POST", "/mcp", mcp_post_headers, initialize_request());
+  const auto id = started.header("Mcp-Session-Id").value_or("");
+  EXPECT_EQ(client.send("DELETE", "/mcp", in_session(id, {})).status, 202u);
+  EXPECT_EQ(client.send("POST", "/mcp", in_session(id), ping_request(2)).status, 404u);
+  EXPECT_EQ(child.wait(300ms), 128 + SIGKILL);
+  const auto log = child.stderr_text();
+  EXPECT_EQ(log.find(" ERROR "), std::string::npos) << log;
+  EXPECT_NE(log.find(" INFO mcp::transport: Session " + id +
+                     " closed during its handshake: connection closed: initialize notification"),
+            std::string::npos)
+      << log;
+}
+
 TEST(HttpServer, LogsPortZeroAsConfiguredNotAsChosen) {
   ChildProcess child(QUILLBOX_BINARY, http_environment("127.0.0.1", "0"));
   EXPECT_EQ(child.wait(500ms), 128 + SIGKILL);

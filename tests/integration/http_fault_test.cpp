@@ -71,7 +71,7 @@ TEST(HttpFault, ClientGoneMidStreamLeavesItsSessionAndOthersServing) {
       [&gateway](const boost::asio::any_io_executor& executor) {
         return share_session_server_factory(executor, gateway.url(), std::nullopt);
       },
-      50ms);
+      keep_alive_of(50ms));
   HttpTestClient owner(server.port());
   const auto id = open_session(owner);
   const auto bystander = open_session(owner);

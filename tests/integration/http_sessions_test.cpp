@@ -117,7 +117,7 @@ TEST(HttpSessions, OverlappingRequestsAreAnsweredOnTheirOwnStreamsAsTheyFinish) 
           return std::make_shared<DelayedCall>(std::get<std::shared_ptr<mcp::Service>>(made));
         };
       },
-      100ms);
+      keep_alive_of(100ms));
   HttpTestClient slow(server.port());
   const auto id = open_session(slow);
   const auto opened = slow.open("POST", "/mcp", in_session(id),

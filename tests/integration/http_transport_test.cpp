@@ -192,23 +192,12 @@ TEST(HttpTransport, ServerThatCannotBeBuiltEndsOnlyThatConnectionWithoutAnswer) 
   EXPECT_EQ(other.send("GET", "/mcp", {{"Accept", "text/event-stream"}}).status, 401u);
 }
 
-TEST(HttpTransport, BodyThatCannotBeReadIsAnswered500AndConnectionCloses) {
-  HttpTestServer server;
-  HttpTestClient client(server.port());
-  const auto reply = client.send_raw(
-      "POST /mcp HTTP/1.1\r\nHost: x\r\nAccept: application/json, text/event-stream\r\n"
-      "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
-  EXPECT_EQ(reply.status, 500u);
-  EXPECT_EQ(reply.body, "Failed to read request body: bad chunk");
-  EXPECT_EQ(reply.header("Connection"), "close");
-}
-
 TEST(HttpTransport, ClientThatWaitsForContinueGetsItBeforeSendingTheBody) {
   HttpTestServer server;
   HttpTestClient client(server.port());
   const auto body = initialize_request();
   const auto go_on = client.send_raw(
-      "POST /mcp HTTP/1.1\r\nHost: x\r\nAccept: application/json, text/event-stream\r\n"
+      "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json, text/event-stream\r\n"
       "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
       std::to_string(body.size()) + "\r\n\r\n");
   EXPECT_EQ(go_on.status, 100u);
@@ -221,10 +210,10 @@ TEST(HttpTransport, EventStreamToHttp10ClientEndsWithTheConnection) {
   HttpTestServer server;
   HttpTestClient client(server.port());
   const auto body = initialize_request();
-  const auto started =
-      client.send_raw("POST /mcp HTTP/1.0\r\nAccept: application/json, text/event-stream\r\n"
-                      "Content-Type: application/json\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\n\r\n" + body);
+  const auto started = client.send_raw(
+      "POST /mcp HTTP/1.0\r\nHost: 127.0.0.1\r\nAccept: application/json, text/event-stream\r\n"
+      "Content-Type: application/json\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(started.status, 200u);
   EXPECT_EQ(started.header("Transfer-Encoding"), std::nullopt);
   EXPECT_EQ(started.body, "data: " + initialize_answer() + "\n\n");

@@ -1,6 +1,7 @@
 'use strict';
 // The reference MCP client speaks to the program over streamable HTTP, one session per
-// client, several at once.
+// client, several at once. With NGINX_BINARY set, the same client speaks to two instances
+// of the program behind nginx, which keeps each client on one instance.
 
 const assert = require('node:assert/strict');
 const { after, before, describe, test } = require('node:test');
@@ -29,7 +30,9 @@ describe('reference client over streamable HTTP', () => {
 
   before(async () => {
     gateway = await peers.startGateway();
-    program = await peers.startHttpProgram(gateway);
+    program = process.env.NGINX_BINARY
+      ? await peers.startBalancedPrograms(gateway, process.env.NGINX_BINARY)
+      : await peers.startHttpProgram(gateway);
   });
 
   after(async () => {

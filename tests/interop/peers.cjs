@@ -5,6 +5,9 @@
 
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const http = require('node:http');
 const net = require('node:net');
 const { McpError } = require('@modelcontextprotocol/sdk/types.js');
@@ -220,6 +223,83 @@ async function startHttpProgram(gateway) {
   };
 }
 
+// nginx's configuration for `ports`, one instance of the program each, behind one listener
+// on `port`. Sessions live in one process, so every request of a client must reach the same
+// instance, its "initialize" included: the key is the client's address. (A key of the
+// session id would send "initialize", which has none, to an instance unrelated to the id
+// that instance then chooses.) Event streams pass unbuffered; the client's Host is passed on,
+// since an instance bound to loopback answers only loopback names.
+function nginxConfig(dir, port, ports) {
+  const servers = ports.map((p) => `    server 127.0.0.1:${p};`).join('\n');
+  const temp = ['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi']
+    .map((kind) => `  ${kind}_temp_path ${path.join(dir, kind)};`)
+    .join('\n');
+  return `daemon off;
+master_process off;
+pid ${path.join(dir, 'nginx.pid')};
+error_log ${path.join(dir, 'error.log')} warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+${temp}
+  upstream quillbox {
+    hash $remote_addr consistent;
+${servers}
+  }
+  server {
+    listen 127.0.0.1:${port};
+    location /mcp {
+      proxy_pass http://quillbox;
+      proxy_http_version 1.1;
+      proxy_set_header Connection "";
+      proxy_set_header Host $http_host;
+      proxy_buffering off;
+      proxy_read_timeout 1h;
+    }
+  }
+}
+`;
+}
+
+// Accepts connections on 127.0.0.1 at `port` within 10 s.
+async function waitForListener(port) {
+  for (let attempt = 0; attempt < 200; attempt += 1) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => socket.end(() => resolve(true)));
+      socket.once('error', () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`nothing listens on port ${port}`);
+}
+
+// Two instances of the program behind nginx (`nginxBinary`), which the test starts on
+// loopback with a configuration of its own; it looks like one program to the client.
+async function startBalancedPrograms(gateway, nginxBinary) {
+  const instances = [await startHttpProgram(gateway), await startHttpProgram(gateway)];
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillbox-nginx-'));
+  const port = await freePort();
+  const ports = instances.map((instance) => instance.url.port);
+  fs.writeFileSync(path.join(dir, 'nginx.conf'), nginxConfig(dir, port, ports));
+  const nginx = spawn(nginxBinary, ['-p', dir, '-c', path.join(dir, 'nginx.conf')], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  const exited = new Promise((resolve) => nginx.once('exit', resolve));
+  await waitForListener(port);
+  return {
+    url: new URL(`http://127.0.0.1:${port}/mcp`),
+    instances,
+    stderr: () => instances.map((instance) => instance.stderr()).join(''),
+    async stop() {
+      nginx.kill('SIGTERM');
+      await exited;
+      await Promise.all(instances.map((instance) => instance.stop()));
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 // The lines the program logged at ERROR.
 function errorLines(stderr) {
   return stderr.split('\n').filter((line) => / ERROR /.test(line));
@@ -238,5 +318,6 @@ module.exports = {
   startGateway,
   programEnvironment,
   startHttpProgram,
+  startBalancedPrograms,
   errorLines,
 };

@@ -14,15 +14,16 @@ namespace quillbox::testing {
 
 namespace asio = boost::asio;
 
-HttpTestServer::HttpTestServer(MakeFactory make_factory,
-                               std::chrono::steady_clock::duration keep_alive) {
+HttpTestServer::HttpTestServer(MakeFactory make_factory, mcp::ServiceSettings settings,
+                               ConnectionLimits limits) {
   const asio::ip::tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
   auto listener = bind_first(io_.get_executor(), {loopback});
   auto& acceptor = std::get<asio::ip::tcp::acceptor>(listener);
   port_ = acceptor.local_endpoint().port();
   auto service = std::make_shared<mcp::StreamableHttpService>(
-      io_.get_executor(), make_factory(io_.get_executor()), keep_alive);
-  asio::co_spawn(io_, run_http_server(std::move(acceptor), std::move(service)), asio::detached);
+      io_.get_executor(), make_factory(io_.get_executor()), settings);
+  asio::co_spawn(io_, run_http_server(std::move(acceptor), std::move(service), limits),
+                 asio::detached);
   for (int i = 0; i < 4; ++i)
     threads_.emplace_back([this] { io_.run(); });
 }
@@ -33,8 +34,20 @@ HttpTestServer::~HttpTestServer() {
     thread.join();
 }
 
+mcp::ServiceSettings HttpTestServer::loopback_settings() {
+  mcp::ServiceSettings settings;
+  settings.loopback_hosts_only = true;
+  return settings;
+}
+
 mcp::SessionFactory HttpTestServer::tool_server_factory(const asio::any_io_executor& executor) {
   return share_session_server_factory(executor, closed_port_url(), std::nullopt);
+}
+
+mcp::ServiceSettings keep_alive_of(std::chrono::steady_clock::duration interval) {
+  auto settings = HttpTestServer::loopback_settings();
+  settings.keep_alive = interval;
+  return settings;
 }
 
 const HttpHeaders mcp_post_headers = {{"Accept", "application/json, text/event-stream"},

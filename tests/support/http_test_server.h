@@ -1,12 +1,15 @@
 #pragma once
 // The streamable HTTP server in process for tests: the real listener, router and service on
-// 127.0.0.1 at an ephemeral port, run by a pool of threads of its own; and the MCP messages
+// 127.0.0.1 at an ephemeral port, run by a pool of threads of its own, with the service's
+// settings and the connections' limits a test may shorten; and the MCP messages
 // that the tests send it, with the answers they expect.
 //
 //   HttpTestServer server;               // a ToolServer for every session
 //   HttpTestClient client(server.port());
 //   const auto id = open_session(client);
 
+#include "http_server/limits.h"
+#include "mcp/http/service.h"
 #include "mcp/http/session_factory.h"
 #include "support/http_test_client.h"
 
@@ -26,14 +29,18 @@ class HttpTestServer {
   // Builds the session factory on the server's own executor.
   using MakeFactory = std::function<mcp::SessionFactory(const boost::asio::any_io_executor&)>;
 
-  explicit HttpTestServer(
-      MakeFactory make_factory = tool_server_factory,
-      std::chrono::steady_clock::duration keep_alive = std::chrono::seconds(15));
+  // Bound to loopback, so Host is checked unless `settings` says otherwise.
+  explicit HttpTestServer(MakeFactory make_factory = tool_server_factory,
+                          mcp::ServiceSettings settings = loopback_settings(),
+                          ConnectionLimits limits = {});
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
   std::uint16_t port() const { return port_; }
+
+  // The program's settings for a listener bound to loopback.
+  static mcp::ServiceSettings loopback_settings();
 
   // A ToolServer for every session, with a gateway address where nothing listens.
   static mcp::SessionFactory tool_server_factory(const boost::asio::any_io_executor& executor);
@@ -43,6 +50,9 @@ class HttpTestServer {
   std::vector<std::thread> threads_;
   std::uint16_t port_ = 0;
 };
+
+// The loopback settings with keep-alive comments every `interval`.
+mcp::ServiceSettings keep_alive_of(std::chrono::steady_clock::duration interval);
 
 // "Accept" with both types and "Content-Type: application/json".
 extern const HttpHeaders mcp_post_headers;

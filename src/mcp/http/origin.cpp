@@ -1,49 +1,46 @@
 #include "mcp/http/origin.h"
 
-#include <boost/asio/ip/address.hpp>
-
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <string>
 
 namespace quillbox::mcp {
 namespace {
 
-bool is_localhost(std::string_view host) {
-  constexpr std::string_view name = "localhost";
-  return std::equal(host.begin(), host.end(), name.begin(), name.end(), [](char a, char b) {
+bool equals_ignoring_case(std::string_view text, std::string_view lower) {
+  return std::equal(text.begin(), text.end(), lower.begin(), lower.end(), [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == b;
   });
 }
 
-bool is_loopback_ipv4(std::string_view host) {
-  boost::system::error_code error;
-  const auto address = boost::asio::ip::make_address_v4(std::string(host), error);
-  return !error && address.to_bytes()[0] == 127;
-}
-
-bool is_loopback_ipv6(std::string_view host) {
-  boost::system::error_code error;
-  const auto address = boost::asio::ip::make_address_v6(std::string(host), error);
-  return !error && address.is_loopback();
+bool is_port(std::string_view digits) {
+  if (digits.empty() || digits.size() > 5) return false;
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  return std::stoul(std::string(digits)) <= 65535;
 }
 
 }  // namespace
 
+bool is_loopback_host(std::string_view host) {
+  constexpr std::array<std::string_view, 3> names = {"localhost", "127.0.0.1", "[::1]"};
+  return std::any_of(names.begin(), names.end(), [host](std::string_view name) {
+    if (host.size() < name.size() || !equals_ignoring_case(host.substr(0, name.size()), name)) {
+      return false;
+    }
+    const auto port = host.substr(name.size());
+    return port.empty() || (port.front() == ':' && is_port(port.substr(1)));
+  });
+}
+
 bool is_loopback_origin(std::string_view origin) {
-  const auto scheme_end = origin.find("://");
-  if (scheme_end == std::string_view::npos) return false;
-  auto authority = origin.substr(scheme_end + 3);
-  authority = authority.substr(0, authority.find('/'));
-  if (authority.starts_with('[')) {
-    const auto close = authority.find(']');
-    if (close == std::string_view::npos) return false;
-    const auto rest = authority.substr(close + 1);
-    return (rest.empty() || rest.starts_with(':')) &&
-           is_loopback_ipv6(authority.substr(1, close - 1));
-  }
-  const auto host = authority.substr(0, authority.find(':'));
-  return is_localhost(host) || is_loopback_ipv4(host);
+  constexpr std::array<std::string_view, 2> schemes = {"http://", "https://"};
+  return std::any_of(schemes.begin(), schemes.end(), [origin](std::string_view scheme) {
+    return origin.size() > scheme.size() &&
+           equals_ignoring_case(origin.substr(0, scheme.size()), scheme) &&
+           is_loopback_host(origin.substr(scheme.size()));
+  });
 }
 
 }  // namespace quillbox::mcp

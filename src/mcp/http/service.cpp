@@ -2,7 +2,9 @@
 
 #include "log/log.h"
 #include "mcp/http/headers.h"
+#include "mcp/http/cancellable_service.h"
 #include "mcp/http/origin.h"
+#include "mcp/http/session_expiry.h"
 #include "mcp/http/session_id.h"
 #include "mcp/protocol/log_targets.h"
 #include "mcp/protocol/session.h"
@@ -22,22 +24,24 @@ constexpr std::string_view session_id_header = "Mcp-Session-Id";
 constexpr std::string_view last_event_id_header = "Last-Event-Id";
 
 constexpr std::string_view origin_refused = "Forbidden: Origin not allowed";
+constexpr std::string_view host_refused = "Forbidden: Host not allowed";
 constexpr std::string_view post_not_acceptable =
     "Not Acceptable: Client must accept both application/json and text/event-stream";
 constexpr std::string_view get_not_acceptable =
     "Not Acceptable: Client must accept text/event-stream";
 constexpr std::string_view not_json =
     "Unsupported Media Type: Content-Type must be application/json";
-constexpr std::string_view body_unreadable = "Failed to read request body: {}";
 constexpr std::string_view undecodable = "fail to deserialize request body {}";
 constexpr std::string_view unexpected_message = "Unexpected message, expect {}";
 constexpr std::string_view session_id_required = "Unauthorized: Session ID is required";
 constexpr std::string_view session_not_found = "Not Found: Session not found";
+constexpr std::string_view too_many_sessions = "Service Unavailable: too many sessions";
 constexpr std::string_view method_not_allowed = "Method Not Allowed";
 constexpr std::string_view allowed_methods = "GET, POST, DELETE";
 constexpr std::string_view internal_failure = "Encounter an error when {}: {}";
 constexpr std::string_view internal_failure_log = "Internal server error when {}: {}";
 constexpr std::string_view session_failed_log = "Failed to create service: {}";
+constexpr std::string_view session_closed_log = "Session {} closed during its handshake: {}";
 
 HttpResponse text_answer(http::status status, std::string_view text) {
   HttpResponse response{status, 11};
@@ -73,30 +77,58 @@ std::optional<std::string> decode_fault(const ClientMessage& message) {
   return error->message;
 }
 
+// A handshake cut short by the session's closing (a client that gave up) is no failure.
 asio::awaitable<void> run_session(std::shared_ptr<HttpSessionStore> store, std::string id,
                                   std::shared_ptr<Service> service,
                                   std::shared_ptr<HttpSessionTransport> transport) {
-  if (auto failure = co_await serve_session(std::move(service), transport)) {
+  auto guarded = std::make_shared<CancellableService>(std::move(service), transport->calls());
+  const auto failure = co_await serve_session(std::move(guarded), transport);
+  transport->close();
+  const bool closed_elsewhere = !co_await store->remove(id);
+  if (!failure) co_return;
+  if (closed_elsewhere) {
+    log::write(log::Level::info, transport_target, fmt::format(session_closed_log, id, *failure));
+  } else {
     log::write(log::Level::error, transport_target, fmt::format(session_failed_log, *failure));
   }
-  transport->close();
-  co_await store->remove(id);
+}
+
+// An Origin is allowed only as one header naming a page of this machine; the Host is checked
+// only where the listener is bound to loopback.
+std::optional<std::string_view> access_refusal(const HttpRequest& request,
+                                               bool loopback_hosts_only) {
+  const auto origins = request.count(http::field::origin);
+  if (origins > 1) return origin_refused;
+  if (origins == 1) {
+    const auto origin = request[http::field::origin];
+    const std::string_view value(origin.data(), origin.size());
+    if (!is_visible_text(value) || !is_loopback_origin(value)) return origin_refused;
+  }
+  if (!loopback_hosts_only) return std::nullopt;
+  const auto host = request[http::field::host];
+  if (request.count(http::field::host) != 1 ||
+      !is_loopback_host(std::string_view(host.data(), host.size()))) {
+    return host_refused;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 StreamableHttpService::StreamableHttpService(asio::any_io_executor executor, SessionFactory factory,
-                                             std::chrono::steady_clock::duration keep_alive)
-    : executor_(std::move(executor)), factory_(std::move(factory)), keep_alive_(keep_alive) {}
+                                             ServiceSettings settings)
+    : executor_(std::move(executor)), factory_(std::move(factory)), settings_(settings),
+      store_(std::make_shared<HttpSessionStore>(settings.max_sessions)) {
+  start_session_expiry(executor_, store_, settings_.session_idle);
+}
 
-asio::awaitable<HttpAnswer> StreamableHttpService::handle(const HttpRequest& request,
-                                                          std::optional<std::string> body_failure) {
-  if (const auto origin = header_text(request, "Origin"); origin && !is_loopback_origin(*origin)) {
-    co_return text_answer(http::status::forbidden, origin_refused);
+asio::awaitable<HttpAnswer> StreamableHttpService::handle(const HttpRequest& request) {
+  if (const auto refusal = access_refusal(request, settings_.loopback_hosts_only)) {
+    co_return text_answer(http::status::forbidden, *refusal);
   }
   switch (request.method()) {
   case http::verb::post:
-    co_return co_await handle_post(request, body_failure);
+    co_return co_await handle_post(request);
   case http::verb::get:
     co_return co_await handle_get(request);
   case http::verb::delete_:
@@ -109,9 +141,7 @@ asio::awaitable<HttpAnswer> StreamableHttpService::handle(const HttpRequest& req
   }
 }
 
-asio::awaitable<HttpAnswer>
-StreamableHttpService::handle_post(const HttpRequest& request,
-                                   const std::optional<std::string>& body_failure) {
+asio::awaitable<HttpAnswer> StreamableHttpService::handle_post(const HttpRequest& request) {
   const auto accept = header_text(request, "Accept");
   if (!accept || !contains(*accept, "application/json") ||
       !contains(*accept, "text/event-stream")) {
@@ -120,10 +150,6 @@ StreamableHttpService::handle_post(const HttpRequest& request,
   const auto type = header_text(request, "Content-Type");
   if (!type || !type->starts_with("application/json")) {
     co_return text_answer(http::status::unsupported_media_type, not_json);
-  }
-  if (body_failure) {
-    co_return text_answer(http::status::internal_server_error,
-                          fmt::format(body_unreadable, *body_failure));
   }
   const auto message = decode_client_message(request.body());
   if (auto fault = decode_fault(message)) {
@@ -147,8 +173,13 @@ asio::awaitable<HttpAnswer> StreamableHttpService::start_session(const std::stri
   auto service = std::get<std::shared_ptr<Service>>(std::move(made));
   auto session = std::make_shared<HttpSessionTransport>(executor_, session_queue_capacity);
   auto id = new_session_id();
-  if (!co_await store_->insert(id, session)) {
+  switch (co_await store_->insert(id, session)) {
+  case HttpSessionStore::Insertion::full:
+    co_return text_answer(http::status::service_unavailable, too_many_sessions);
+  case HttpSessionStore::Insertion::id_taken:
     co_return internal_error("create new session", fmt::format("session id {} is in use", id));
+  case HttpSessionStore::Insertion::inserted:
+    break;
   }
   asio::co_spawn(executor_, run_session(store_, id, std::move(service), session), asio::detached);
   co_return co_await open_answer(std::move(session), initialize.id, body, std::move(id));
@@ -179,7 +210,7 @@ StreamableHttpService::open_answer(std::shared_ptr<HttpSessionTransport> session
   auto events =
       std::make_unique<EventStream>(co_await asio::this_coro::executor, session,
                                     std::get<std::shared_ptr<FrameChannel>>(std::move(opened)),
-                                    EventStream::Ends::after_first_frame, keep_alive_);
+                                    EventStream::Ends::after_first_frame, settings_.keep_alive);
   if (auto failure = co_await session->deliver(body)) {
     co_return internal_error("create stream", *failure);
   }
@@ -204,7 +235,7 @@ asio::awaitable<HttpAnswer> StreamableHttpService::handle_get(const HttpRequest&
   co_return stream_answer(
       std::make_unique<EventStream>(co_await asio::this_coro::executor, std::move(session),
                                     std::get<std::shared_ptr<FrameChannel>>(std::move(opened)),
-                                    EventStream::Ends::when_closed, keep_alive_),
+                                    EventStream::Ends::when_closed, settings_.keep_alive),
       std::nullopt);
 }
 

@@ -2,7 +2,9 @@
 // MCP's streamable HTTP transport with stateful sessions: the answer to every request that
 // reaches the service, by method. A POST of "initialize" without a session id starts a
 // session with a server object of its own; later POSTs carry the session's id, and each
-// request among them is answered on an event stream of its own.
+// request among them is answered on an event stream of its own. A session ends when it is
+// deleted, when its task ends, or when nothing has happened in it for a while; the number of
+// sessions at once is bounded.
 
 #include "mcp/http/event_stream.h"
 #include "mcp/http/session_factory.h"
@@ -17,6 +19,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,21 +42,32 @@ struct NoAnswer {};
 using HttpAnswer = std::variant<HttpResponse, StreamAnswer, NoAnswer>;
 
 inline constexpr std::size_t session_queue_capacity = 16;
+// Every open event stream carries a comment this often.
+inline constexpr auto keep_alive_interval = std::chrono::seconds(15);
+// A session without a request in flight, an open stream or a message for this long is closed
+// as if deleted.
+inline constexpr auto session_idle_limit = std::chrono::minutes(30);
+inline constexpr std::size_t session_cap = 10'000;
+
+struct ServiceSettings {
+  std::chrono::steady_clock::duration keep_alive = keep_alive_interval;
+  std::chrono::steady_clock::duration session_idle = session_idle_limit;
+  std::size_t max_sessions = session_cap;
+  // Set when the listener is bound to a loopback address: every request must then name a
+  // loopback host, so that a page whose name resolves to this machine cannot reach it.
+  bool loopback_hosts_only = false;
+};
 
 class StreamableHttpService {
  public:
-  // Session tasks run on `executor`; every open event stream carries a comment each
-  // `keep_alive`.
+  // Session tasks, and the expiry of idle sessions, run on `executor`.
   StreamableHttpService(boost::asio::any_io_executor executor, SessionFactory factory,
-                        std::chrono::steady_clock::duration keep_alive = std::chrono::seconds(15));
+                        ServiceSettings settings = {});
 
-  // `body_failure` is the error that kept the body from being read whole, if any.
-  boost::asio::awaitable<HttpAnswer> handle(const HttpRequest& request,
-                                            std::optional<std::string> body_failure);
+  boost::asio::awaitable<HttpAnswer> handle(const HttpRequest& request);
 
  private:
-  boost::asio::awaitable<HttpAnswer> handle_post(const HttpRequest& request,
-                                                 const std::optional<std::string>& body_failure);
+  boost::asio::awaitable<HttpAnswer> handle_post(const HttpRequest& request);
   boost::asio::awaitable<HttpAnswer> start_session(const std::string& body,
                                                    const ClientRequest& initialize);
   boost::asio::awaitable<HttpAnswer> post_to_session(const std::string& id, const std::string& body,
@@ -67,8 +81,8 @@ class StreamableHttpService {
 
   boost::asio::any_io_executor executor_;
   SessionFactory factory_;
-  std::chrono::steady_clock::duration keep_alive_;
-  std::shared_ptr<HttpSessionStore> store_ = std::make_shared<HttpSessionStore>();
+  ServiceSettings settings_;
+  std::shared_ptr<HttpSessionStore> store_;
 };
 
 }  // namespace quillbox::mcp

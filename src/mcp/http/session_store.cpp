@@ -11,10 +11,12 @@ HttpSessionStore::find(const std::string& id) {
   co_return found == sessions_.end() ? nullptr : found->second;
 }
 
-asio::awaitable<bool> HttpSessionStore::insert(const std::string& id,
-                                               std::shared_ptr<HttpSessionTransport> session) {
+asio::awaitable<HttpSessionStore::Insertion>
+HttpSessionStore::insert(const std::string& id, std::shared_ptr<HttpSessionTransport> session) {
   const auto guard = co_await lock_.lock();
-  co_return sessions_.try_emplace(id, std::move(session)).second;
+  if (sessions_.size() >= capacity_) co_return Insertion::full;
+  if (!sessions_.try_emplace(id, std::move(session)).second) co_return Insertion::id_taken;
+  co_return Insertion::inserted;
 }
 
 asio::awaitable<std::shared_ptr<HttpSessionTransport>>
@@ -25,6 +27,22 @@ HttpSessionStore::remove(const std::string& id) {
   auto session = std::move(found->second);
   sessions_.erase(found);
   co_return session;
+}
+
+asio::awaitable<std::vector<std::shared_ptr<HttpSessionTransport>>>
+HttpSessionStore::remove_idle(std::chrono::steady_clock::time_point cutoff) {
+  std::vector<std::shared_ptr<HttpSessionTransport>> idle;
+  const auto guard = co_await lock_.lock();
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    const auto since = it->second->idle_since();
+    if (since && *since <= cutoff) {
+      idle.push_back(std::move(it->second));
+      it = sessions_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  co_return idle;
 }
 
 }  // namespace quillbox::mcp

@@ -24,6 +24,10 @@ HttpSessionTransport::HttpSessionTransport(asio::any_io_executor executor,
 // A message that fits in the queue is handed over at once; a coroutine suspends only to wait
 // for room, since every suspension is a round trip through the runtime's shared queue.
 asio::awaitable<std::optional<std::string>> HttpSessionTransport::deliver(std::string message) {
+  {
+    std::lock_guard guard(mutex_);
+    touch();
+  }
   if (inbound_.try_send(boost::system::error_code{}, std::move(message))) co_return std::nullopt;
   auto [error] =
       co_await inbound_.async_send(boost::system::error_code{}, std::move(message), as_result);
@@ -37,6 +41,8 @@ HttpSessionTransport::open_stream(std::string key) {
   if (closed_) return std::string(session_closed);
   auto stream = std::make_shared<FrameChannel>(executor_, queue_capacity_);
   streams_.emplace(std::move(key), stream);
+  ++open_streams_;
+  touch();
   return stream;
 }
 
@@ -52,6 +58,8 @@ HttpSessionTransport::open_standalone_stream() {
 
 void HttpSessionTransport::release_stream(const std::shared_ptr<FrameChannel>& stream) {
   std::lock_guard guard(mutex_);
+  --open_streams_;
+  touch();
   for (auto it = streams_.begin(); it != streams_.end(); ++it) {
     if (it->second == stream) {
       streams_.erase(it);
@@ -76,6 +84,9 @@ asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::stri
   std::shared_ptr<FrameChannel> stream;
   {
     std::lock_guard guard(mutex_);
+    // A closed session's calls answer nobody: their clients were told it ended.
+    if (closed_) co_return std::nullopt;
+    touch();
     const auto found = streams_.find(key);
     if (found == streams_.end()) {
       co_return fail(fmt::format("no stream is open for the answer to request {}", key));
@@ -90,6 +101,19 @@ asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::stri
   co_return Result<void>();
 }
 
+void HttpSessionTransport::touch() { last_activity_ = std::chrono::steady_clock::now(); }
+
+std::optional<std::chrono::steady_clock::time_point> HttpSessionTransport::idle_since() const {
+  std::lock_guard guard(mutex_);
+  if (open_streams_ > 0 || calls_->running() > 0) return std::nullopt;
+  return std::max(last_activity_, calls_->last_end());
+}
+
+bool HttpSessionTransport::closed() const {
+  std::lock_guard guard(mutex_);
+  return closed_;
+}
+
 void HttpSessionTransport::close() {
   inbound_.close();
   std::multimap<std::string, std::shared_ptr<FrameChannel>> open;
@@ -100,6 +124,8 @@ void HttpSessionTransport::close() {
   }
   for (auto& [key, stream] : open)
     stream->close();
+  // Only now: a cancelled call then finds its stream gone and answers nobody.
+  calls_->cancel_all();
 }
 
 }  // namespace quillbox::mcp

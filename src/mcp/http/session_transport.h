@@ -1,13 +1,17 @@
 #pragma once
 // One session's transport over streamable HTTP. POST requests hand messages in through a
 // bounded queue; each answer the session sends goes to the event stream that waits for the
-// request it answers. Closing it ends the session's input and every stream still open.
+// request it answers. Closing it ends the session's input, every stream still open and every
+// call still running; answers sent after that go nowhere. It keeps the time of its last
+// activity, for the expiry of idle sessions.
 
+#include "mcp/http/session_calls.h"
 #include "mcp/protocol/transport.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -39,18 +43,32 @@ class HttpSessionTransport final : public Transport {
   // Forgets a stream whose HTTP answer has ended.
   void release_stream(const std::shared_ptr<FrameChannel>& stream);
 
+  // The session's calls in flight, which closing it cancels.
+  const std::shared_ptr<SessionCalls>& calls() const { return calls_; }
+
+  // Since when nothing has happened: no stream open, no call running, no message in or out.
+  // Nullopt while something is.
+  std::optional<std::chrono::steady_clock::time_point> idle_since() const;
+
+  bool closed() const;
+
   boost::asio::awaitable<std::optional<std::string>> receive() override;
   boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
   void close() override;
 
  private:
   std::variant<std::shared_ptr<FrameChannel>, std::string> open_stream(std::string key);
+  void touch();  // with mutex_ held
 
   boost::asio::any_io_executor executor_;
   std::size_t queue_capacity_;
   FrameChannel inbound_;
-  std::mutex mutex_;
+  std::shared_ptr<SessionCalls> calls_ = std::make_shared<SessionCalls>();
+  mutable std::mutex mutex_;
   bool closed_ = false;
+  // Event streams whose HTTP answer is still being written, answered or not.
+  std::size_t open_streams_ = 0;
+  std::chrono::steady_clock::time_point last_activity_ = std::chrono::steady_clock::now();
   // Open streams by the compact JSON of the request id they wait for; standalone streams
   // under the empty key, which no id has. Streams of one id are answered oldest first.
   std::multimap<std::string, std::shared_ptr<FrameChannel>> streams_;

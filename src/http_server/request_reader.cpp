@@ -1,0 +1,133 @@
+#include "http_server/request_reader.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/read_size.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+
+#include <cctype>
+#include <optional>
+
+namespace quillbox {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using asio::ip::tcp;
+using Parser = http::request_parser<http::string_body>;
+
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
+// The hexadecimal size and the line ends of a chunk-size line, besides its extensions.
+constexpr std::size_t chunk_line_framing = 18;
+constexpr std::size_t first_read_size = 4096;
+
+// True when the request line is well formed but names a version other than 1.0 and 1.1,
+// which the parser refuses as it refuses a malformed one.
+bool names_other_version(const beast::flat_buffer& buffer) {
+  const std::string_view received(static_cast<const char*>(buffer.data().data()),
+                                  buffer.data().size());
+  const auto line = received.substr(0, received.find("\r\n"));
+  if (line.size() < 9) return false;
+  const auto version = line.substr(line.size() - 9);
+  return version.starts_with(" HTTP/") && std::isdigit(static_cast<unsigned char>(version[6])) &&
+         version[7] == '.' && std::isdigit(static_cast<unsigned char>(version[8]));
+}
+
+// A failed read: a status when there is someone to tell, the end otherwise.
+RequestRead read_failure(const boost::system::error_code& error, bool expired,
+                         const beast::flat_buffer& buffer) {
+  if (expired) return Refusal{http::status::request_timeout};
+  if (error == http::error::bad_version && names_other_version(buffer)) {
+    return Refusal{http::status::http_version_not_supported};
+  }
+  if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+    return Refusal{http::status::request_header_fields_too_large};
+  }
+  if (error == http::error::body_limit) return Refusal{http::status::payload_too_large};
+  const bool malformed =
+      error.category() == http::make_error_code(http::error::bad_method).category();
+  if (!malformed || error == http::error::end_of_stream || error == http::error::partial_message) {
+    return ConnectionEnded{};
+  }
+  return Refusal{http::status::bad_request};
+}
+
+// What the parser lets through but a request must not have.
+std::optional<Refusal> check_head(const Parser& parser) {
+  const auto& head = parser.get();
+  const auto hosts = head.count(http::field::host);
+  const bool encoded = head.count(http::field::transfer_encoding) > 0;
+  if (hosts > 1 || (head.version() == 11 && hosts == 0) ||
+      (encoded && (head.count(http::field::content_length) > 0 || !parser.chunked()))) {
+    return Refusal{http::status::bad_request};
+  }
+  return std::nullopt;
+}
+
+// Reads the first bytes of a request, waiting as long as a connection may stay idle. A read,
+// not a wait for readiness: a wait may complete with nothing to read.
+asio::awaitable<bool> first_bytes_arrived(TimedSocket& connection, beast::flat_buffer& buffer,
+                                          const ConnectionLimits& limits) {
+  connection.limit(limits.idle_time);
+  auto [error, read] = co_await connection.socket().async_read_some(
+      buffer.prepare(beast::read_size(buffer, first_read_size)), as_result);
+  buffer.commit(read);
+  co_return !error;
+}
+
+asio::awaitable<std::optional<RequestRead>> read_body(TimedSocket& connection,
+                                                      beast::flat_buffer& buffer, Parser& parser,
+                                                      const ConnectionLimits& limits) {
+  if (parser.is_done()) co_return std::nullopt;
+  if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+    connection.limit(limits.write_time);
+    auto [error, written] =
+        co_await asio::async_write(connection.socket(), asio::buffer(continue_line), as_result);
+    if (error) co_return ConnectionEnded{};
+  }
+  while (!parser.is_done()) {
+    connection.limit(limits.body_gap);
+    auto [error, read] =
+        co_await http::async_read_some(connection.socket(), buffer, parser, as_result);
+    if (error) co_return read_failure(error, connection.expired(), buffer);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_buffer& buffer,
+                                          const ConnectionLimits& limits) {
+  if (buffer.size() == 0 && !co_await first_bytes_arrived(connection, buffer, limits)) {
+    co_return ConnectionEnded{};
+  }
+  Parser parser;
+  parser.header_limit(static_cast<std::uint32_t>(limits.head_bytes));
+  parser.body_limit(limits.body_bytes);
+  connection.limit(limits.head_time);
+  auto [error, head_size] =
+      co_await http::async_read_header(connection.socket(), buffer, parser, as_result);
+  if (error) co_return read_failure(error, connection.expired(), buffer);
+  if (auto refusal = check_head(parser)) co_return *refusal;
+  // Chunk-size lines count against the head's cap with the head itself.
+  std::size_t framing = head_size;
+  auto count_chunk_line = [&framing, &limits](std::uint64_t, beast::string_view extensions,
+                                              boost::system::error_code& failure) {
+    framing += extensions.size() + chunk_line_framing;
+    if (framing > limits.head_bytes) failure = http::error::header_limit;
+  };
+  parser.on_chunk_header(count_chunk_line);
+  if (auto failure = co_await read_body(connection, buffer, parser, limits)) co_return *failure;
+  connection.unlimited();
+  co_return parser.release();
+}
+
+}  // namespace quillbox

@@ -1,0 +1,47 @@
+#include "mcp/http/session_expiry.h"
+
+#include "mcp/http/free_memory.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace quillbox::mcp {
+namespace {
+
+namespace asio = boost::asio;
+
+// A session is closed at most a thirtieth of the limit after it reached the limit.
+constexpr int looks_per_limit = 30;
+
+asio::awaitable<void> expire_idle_sessions(std::weak_ptr<HttpSessionStore> weak,
+                                           std::chrono::steady_clock::duration idle_limit) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  bool closed_some = false;
+  for (;;) {
+    timer.expires_after(idle_limit / looks_per_limit);
+    auto [error] = co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    const auto store = weak.lock();
+    if (error || !store) co_return;
+    // The sessions closed by the previous look have released what they held by now.
+    if (closed_some) release_free_memory();
+    const auto cutoff = std::chrono::steady_clock::now() - idle_limit;
+    const auto idle = co_await store->remove_idle(cutoff);
+    for (const auto& session : idle)
+      session->close();
+    closed_some = !idle.empty();
+  }
+}
+
+}  // namespace
+
+void start_session_expiry(const asio::any_io_executor& executor,
+                          const std::shared_ptr<HttpSessionStore>& store,
+                          std::chrono::steady_clock::duration idle_limit) {
+  asio::co_spawn(executor, expire_idle_sessions(store, idle_limit), asio::detached);
+}
+
+}  // namespace quillbox::mcp

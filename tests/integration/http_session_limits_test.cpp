@@ -1,0 +1,223 @@
+// How sessions of the streamable HTTP transport end besides DELETE, and how many there may
+// be: idle sessions expire (shortened for the test), busy ones do not, the store holds at
+// most 10,000, and closing a session ends its calls in flight and their gateway connections.
+
+#include "main/session_server_factory.h"
+#include "support/fake_gateway.h"
+#include "support/http_test_memory.h"
+#include "support/http_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillbox::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const HttpHeaders stream_headers = {{"Accept", "text/event-stream"}};
+
+std::string status_call(int id) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+         R"(,"method":"tools/call","params":{"name":"quillbox_status"}})";
+}
+
+mcp::ServiceSettings idle_after(std::chrono::milliseconds limit) {
+  auto settings = keep_alive_of(100ms);
+  settings.session_idle = limit;
+  return settings;
+}
+
+// Opens `count` sessions over eight connections at once; gives their ids.
+std::vector<std::string> open_sessions(std::uint16_t port, int count) {
+  constexpr int lanes = 8;
+  std::vector<std::vector<std::string>> opened(lanes);
+  std::vector<std::thread> threads;
+  for (int lane = 0; lane < lanes; ++lane) {
+    threads.emplace_back([&, lane] {
+      HttpTestClient client(port);
+      for (int i = lane; i < count; i += lanes)
+        opened[lane].push_back(open_session(client));
+    });
+  }
+  for (auto& thread : threads)
+    thread.join();
+  std::vector<std::string> ids;
+  for (auto& lane : opened)
+    ids.insert(ids.end(), lane.begin(), lane.end());
+  return ids;
+}
+
+// The server object of every session, counted while it lives: a session that ended has
+// released its own.
+class CountedService final : public mcp::Service {
+ public:
+  CountedService(std::shared_ptr<mcp::Service> inner, std::shared_ptr<std::atomic<int>> live)
+      : inner_(std::move(inner)), live_(std::move(live)) {
+    ++*live_;
+  }
+  ~CountedService() override { --*live_; }
+
+  boost::asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest request,
+                                                      mcp::RequestContext context) override {
+    co_return co_await inner_->handle_request(std::move(request), std::move(context));
+  }
+  void handle_notification(const mcp::ClientNotification& notification) override {
+    inner_->handle_notification(notification);
+  }
+
+ private:
+  std::shared_ptr<mcp::Service> inner_;
+  std::shared_ptr<std::atomic<int>> live_;
+};
+
+HttpTestServer::MakeFactory counted(std::shared_ptr<std::atomic<int>> live,
+                                    std::string gateway_url = closed_port_url()) {
+  return [live, gateway_url](const boost::asio::any_io_executor& executor) -> mcp::SessionFactory {
+    auto inner = share_session_server_factory(executor, gateway_url, std::nullopt);
+    return [live, inner]() -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
+      auto made = inner();
+      if (auto* failure = std::get_if<std::string>(&made)) return *failure;
+      return std::make_shared<CountedService>(std::get<std::shared_ptr<mcp::Service>>(made), live);
+    };
+  };
+}
+
+// Waits until at most `count` sessions live, without touching any; false after `timeout`.
+bool live_falls_to(const std::atomic<int>& live, int count, std::chrono::milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
+  while (live.load() > count && Clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  return live.load() <= count;
+}
+
+TEST(HttpSessionLimits, TenThousandIdleSessionsExpireAndResidentMemoryComesBack) {
+  const auto live = std::make_shared<std::atomic<int>>(0);
+  HttpTestServer server(counted(live), idle_after(1s));
+  HttpTestClient client(server.port());
+  // Caches and allocator pools settle over a first round as large; the measure starts after
+  // it, once the memory of its sessions has been handed back.
+  open_sessions(server.port(), 10'000);
+  ASSERT_TRUE(live_falls_to(*live, 0, 10s));
+  std::this_thread::sleep_for(200ms);
+  const long started = own_resident_kib();
+  const auto ids = open_sessions(server.port(), 10'000);
+  const long peak = own_resident_kib();
+  ASSERT_EQ(ids.size(), 10'000u);
+  ASSERT_TRUE(live_falls_to(*live, 0, 10s));
+  std::this_thread::sleep_for(200ms);
+  for (const auto& id : {ids.front(), ids[5'000], ids.back()}) {
+    EXPECT_EQ(client.send("POST", "/mcp", in_session(id), ping_request(2)).status, 404u);
+  }
+  const long ended = own_resident_kib();
+  if (resident_memory_tells) {
+    EXPECT_LE(ended, started + started / 10) << "KiB at the start " << started << ", peak " << peak;
+  }
+  EXPECT_EQ(client.send("POST", "/mcp", mcp_post_headers, initialize_request()).status, 200u);
+}
+
+TEST(HttpSessionLimits, SessionWithAnOpenStreamOrACallInFlightDoesNotExpire) {
+  FakeGateway gateway;
+  auto slow = Answer(200, R"({"status":"ready","checks":[]})");
+  slow.delay = 1500ms;
+  gateway.enqueue(slow);
+  const auto live = std::make_shared<std::atomic<int>>(0);
+  HttpTestServer server(counted(live, gateway.url()), idle_after(300ms));
+  HttpTestClient client(server.port());
+  const auto streaming = open_session(client);
+  const auto calling = open_session(client);
+  const auto idle = open_session(client);
+  auto listener = std::make_unique<HttpTestClient>(server.port());
+  ASSERT_EQ(listener->open("GET", "/mcp", in_session(streaming, stream_headers)).status, 200u);
+  HttpTestClient caller(server.port());
+  ASSERT_EQ(caller.open("POST", "/mcp", in_session(calling), status_call(3)).status, 200u);
+
+  EXPECT_TRUE(live_falls_to(*live, 2, 5s));
+  EXPECT_EQ(client.send("POST", "/mcp", in_session(idle), ping_request(2)).status, 404u);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(client.send("POST", "/mcp", in_session(streaming), ping_request(4)).body,
+            ping_event(4));
+  std::string answer;
+  while (auto piece = caller.read_piece(5s)) {
+    if (piece->empty()) break;
+    answer += *piece;
+  }
+  EXPECT_NE(answer.find("Gateway status"), std::string::npos) << answer;
+  // Once nothing goes on in them, both expire too.
+  listener.reset();
+  EXPECT_TRUE(live_falls_to(*live, 0, 5s));
+  EXPECT_EQ(client.send("POST", "/mcp", in_session(calling), ping_request(5)).status, 404u);
+}
+
+// A server object that holds nothing: the cap is the store's, whatever a session costs.
+class BareService final : public mcp::Service {
+ public:
+  boost::asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest,
+                                                      mcp::RequestContext) override {
+    co_return mcp::ResultJson{"{}"};
+  }
+  void handle_notification(const mcp::ClientNotification&) override {}
+};
+
+mcp::SessionFactory bare_factory(const boost::asio::any_io_executor&) {
+  return []() -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
+    return std::make_shared<BareService>();
+  };
+}
+
+TEST(HttpSessionLimits, InitializeBeyondTenThousandSessionsIsRefused503WithoutASession) {
+  HttpTestServer server(bare_factory);
+  const auto ids = open_sessions(server.port(), 10'000);
+  ASSERT_EQ(ids.size(), 10'000u);
+  HttpTestClient client(server.port());
+  const auto refused = client.send("POST", "/mcp", mcp_post_headers, initialize_request());
+  EXPECT_EQ(refused.status, 503u);
+  EXPECT_EQ(refused.body, "Service Unavailable: too many sessions");
+  EXPECT_EQ(refused.header("Mcp-Session-Id"), std::nullopt);
+  EXPECT_EQ(client.send("DELETE", "/mcp", in_session(ids.front(), {})).status, 202u);
+  EXPECT_EQ(client.send("POST", "/mcp", mcp_post_headers, initialize_request()).status, 200u);
+}
+
+TEST(HttpSessionLimits, DeleteEndsTwoHundredCallsOnASilentGatewayAndClosesTheirConnectionsAtOnce) {
+  constexpr int calls = 200;
+  FakeGateway gateway;
+  for (int i = 0; i < calls; ++i)
+    gateway.enqueue(Fault::never_answer);
+  HttpTestServer server([&gateway](const boost::asio::any_io_executor& executor) {
+    return share_session_server_factory(executor, gateway.url(), std::nullopt);
+  });
+  HttpTestClient client(server.port());
+  const auto id = open_session(client);
+  std::vector<std::unique_ptr<HttpTestClient>> waiting;
+  for (int i = 0; i < calls; ++i) {
+    waiting.push_back(std::make_unique<HttpTestClient>(server.port()));
+    ASSERT_EQ(waiting.back()->open("POST", "/mcp", in_session(id), status_call(10 + i)).status,
+              200u);
+  }
+  ASSERT_TRUE(gateway.wait_for_requests(calls, 10s));
+  ASSERT_TRUE(gateway.wait_for_open_connections(calls, 10s));
+
+  const auto deleted_at = Clock::now();
+  EXPECT_EQ(client.send("DELETE", "/mcp", in_session(id, {})).status, 202u);
+  EXPECT_TRUE(gateway.wait_for_open_connections(0, 1s));
+  EXPECT_LT(Clock::now() - deleted_at, 1s);
+  // Every stream ends, and none carries an answer.
+  for (auto& stream : waiting) {
+    std::string carried;
+    while (auto piece = stream->read_piece(5s)) {
+      if (piece->empty()) break;
+      carried += *piece;
+    }
+    EXPECT_EQ(carried.find("data:"), std::string::npos) << carried;
+  }
+  EXPECT_EQ(gateway.requests().size(), static_cast<std::size_t>(calls));
+}
+
+}  // namespace
+}  // namespace quillbox::testing
