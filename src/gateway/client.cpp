@@ -2,9 +2,9 @@
 
 #include "gateway/client_core.h"
 #include "gateway/exchange.h"
+#include "gateway/on_connection.h"
 #include "gateway/redirect.h"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/field.hpp>
 #include <fmt/format.h>
@@ -36,9 +36,8 @@ send_hop(const detail::ClientCore& core, const Hop& hop, Deadline deadline) {
   auto connection = core.pool ? core.pool->take(key) : nullptr;
   const bool fresh = !connection;
   if (fresh) connection = std::make_shared<Connection>(core.executor, std::move(key));
-  const auto failure = co_await asio::co_spawn(
-      connection->get_executor(), detail::exchange_head(connection, fresh, hop, proxy, deadline),
-      asio::use_awaitable);
+  const auto failure = co_await detail::on_connection(
+      connection, detail::exchange_head(connection, fresh, hop, proxy, deadline));
   if (!failure) co_return connection;
   if (failure->cancelled) throw_cancelled();
   co_return failure->kind;
@@ -51,8 +50,7 @@ asio::awaitable<void> finish_redirect(const detail::ClientCore& core,
   const auto length = connection->parser->content_length();
   if (!core.pool || !length || *length > detail::redirect_body_limit) co_return;
   const auto read =
-      co_await asio::co_spawn(connection->get_executor(),
-                              detail::read_answer_body(connection, deadline), asio::use_awaitable);
+      co_await detail::on_connection(connection, detail::read_answer_body(connection, deadline));
   if (read.cancelled) throw_cancelled();
   if (read.body && detail::can_carry_another(*connection)) core.pool->put(std::move(connection));
 }

@@ -2,8 +2,8 @@
 
 #include "gateway/client_core.h"
 #include "gateway/exchange.h"
+#include "gateway/on_connection.h"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace asio = boost::asio;
@@ -36,8 +36,7 @@ asio::awaitable<std::optional<std::string>> Response::read_body() {
   if (!connection_) co_return std::nullopt;
   auto connection = std::move(connection_);
   auto read =
-      co_await asio::co_spawn(connection->get_executor(),
-                              detail::read_answer_body(connection, deadline_), asio::use_awaitable);
+      co_await detail::on_connection(connection, detail::read_answer_body(connection, deadline_));
   if (read.cancelled) throw boost::system::system_error(asio::error::operation_aborted);
   if (read.body && client_->pool && detail::can_carry_another(*connection)) {
     client_->pool->put(std::move(connection));

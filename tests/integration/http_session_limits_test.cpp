@@ -64,12 +64,12 @@ class CountedService final : public mcp::Service {
   }
   ~CountedService() override { --*live_; }
 
-  boost::asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest request,
-                                                      mcp::RequestContext context) override {
-    co_return co_await inner_->handle_request(std::move(request), std::move(context));
-  }
-  void handle_notification(const mcp::ClientNotification& notification) override {
-    inner_->handle_notification(notification);
+  std::string_view instructions() const override { return inner_->instructions(); }
+  mcp::ResultJson list_tools() const override { return inner_->list_tools(); }
+  boost::asio::awaitable<mcp::Outcome> call_tool(std::string name,
+                                                 std::optional<json::Value> arguments,
+                                                 mcp::RequestContext context) const override {
+    co_return co_await inner_->call_tool(std::move(name), std::move(arguments), std::move(context));
   }
 
  private:
@@ -158,11 +158,12 @@ TEST(HttpSessionLimits, SessionWithAnOpenStreamOrACallInFlightDoesNotExpire) {
 // A server object that holds nothing: the cap is the store's, whatever a session costs.
 class BareService final : public mcp::Service {
  public:
-  boost::asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest,
-                                                      mcp::RequestContext) override {
+  std::string_view instructions() const override { return ""; }
+  mcp::ResultJson list_tools() const override { return {R"({"tools":[]})"}; }
+  boost::asio::awaitable<mcp::Outcome> call_tool(std::string, std::optional<json::Value>,
+                                                 mcp::RequestContext) const override {
     co_return mcp::ResultJson{"{}"};
   }
-  void handle_notification(const mcp::ClientNotification&) override {}
 };
 
 mcp::SessionFactory bare_factory(const boost::asio::any_io_executor&) {

@@ -106,29 +106,30 @@ TEST(HttpTimeLimits, IdleConnectionIsClosedWithoutAnAnswer) {
   }
 }
 
-// Answers "ping" with a result far larger than the socket buffers between the two ends.
-class HugePing final : public mcp::Service {
+// Answers every tool call with a result far larger than the socket buffers between the two ends.
+class HugeAnswer final : public mcp::Service {
  public:
-  boost::asio::awaitable<mcp::Outcome> handle_request(mcp::ClientRequest request,
-                                                      mcp::RequestContext) override {
-    if (request.method != "ping") co_return mcp::ResultJson{"{}"};
+  std::string_view instructions() const override { return ""; }
+  mcp::ResultJson list_tools() const override { return {R"({"tools":[]})"}; }
+  boost::asio::awaitable<mcp::Outcome> call_tool(std::string, std::optional<json::Value>,
+                                                 mcp::RequestContext) const override {
     co_return mcp::ResultJson{R"({"blob":")" + std::string(64 * 1024 * 1024, 'b') + R"("})"};
   }
-  void handle_notification(const mcp::ClientNotification&) override {}
 };
 
-mcp::SessionFactory huge_ping_factory(const boost::asio::any_io_executor&) {
+mcp::SessionFactory huge_answer_factory(const boost::asio::any_io_executor&) {
   return []() -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
-    return std::make_shared<HugePing>();
+    return std::make_shared<HugeAnswer>();
   };
 }
 
 TEST(HttpTimeLimits, WriteTheClientDoesNotTakeClosesTheConnection) {
-  HttpTestServer server(huge_ping_factory, HttpTestServer::loopback_settings(), short_limits());
+  HttpTestServer server(huge_answer_factory, HttpTestServer::loopback_settings(), short_limits());
   HttpTestClient client(server.port());
   const auto id = open_session(client);
   RawHttpClient reader(server.port());
-  const std::string body = ping_request(5);
+  const std::string body =
+      R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"blob"}})";
   ASSERT_TRUE(reader.send("POST /mcp HTTP/1.1\r\n" + host + "Mcp-Session-Id: " + id +
                           "\r\nAccept: application/json, text/event-stream\r\n"
                           "Content-Type: application/json\r\nContent-Length: " +

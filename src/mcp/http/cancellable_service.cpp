@@ -8,10 +8,11 @@ constexpr std::string_view session_ended = "the session has ended";
 
 }  // namespace
 
-boost::asio::awaitable<Outcome> CancellableService::handle_request(ClientRequest request,
-                                                                   RequestContext context) {
-  auto outcome =
-      co_await calls_->run(inner_->handle_request(std::move(request), std::move(context)));
+boost::asio::awaitable<Outcome> CancellableService::call_tool(std::string name,
+                                                              std::optional<json::Value> arguments,
+                                                              RequestContext context) const {
+  auto outcome = co_await calls_->run(
+      inner_->call_tool(std::move(name), std::move(arguments), std::move(context)));
   if (outcome) co_return std::move(*outcome);
   co_return ErrorData{internal_error_code, std::string(session_ended)};
 }

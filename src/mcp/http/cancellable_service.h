@@ -1,6 +1,7 @@
 #pragma once
-// A session's server object with every request run as one of the session's calls, so that
-// closing the session ends the requests still running.
+// A session's server object with every tool call run as one of the session's calls, so that
+// closing the session ends the calls still running. The other requests the protocol answers
+// itself, at once.
 
 #include "mcp/http/session_calls.h"
 #include "mcp/protocol/service.h"
@@ -14,12 +15,12 @@ class CancellableService final : public Service {
   CancellableService(std::shared_ptr<Service> inner, std::shared_ptr<SessionCalls> calls)
       : inner_(std::move(inner)), calls_(std::move(calls)) {}
 
-  // A cancelled request's outcome is an error that no client sees: its session is closed.
-  boost::asio::awaitable<Outcome> handle_request(ClientRequest request,
-                                                 RequestContext context) override;
-  void handle_notification(const ClientNotification& notification) override {
-    inner_->handle_notification(notification);
-  }
+  std::string_view instructions() const override { return inner_->instructions(); }
+  ResultJson list_tools() const override { return inner_->list_tools(); }
+
+  // A cancelled call's outcome is an error that no client sees: its session is closed.
+  boost::asio::awaitable<Outcome> call_tool(std::string name, std::optional<json::Value> arguments,
+                                            RequestContext context) const override;
 
  private:
   std::shared_ptr<Service> inner_;

@@ -85,7 +85,7 @@ asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::stri
   {
     std::lock_guard guard(mutex_);
     // A closed session's calls answer nobody: their clients were told it ended.
-    if (closed_) co_return std::nullopt;
+    if (closed_) co_return Result<void>();
     touch();
     const auto found = streams_.find(key);
     if (found == streams_.end()) {
