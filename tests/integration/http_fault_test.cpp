@@ -29,6 +29,14 @@ std::string recall_event(int id, const std::string& brief) {
          "\"}],\"isError\":false}}\n\n";
 }
 
+// An answer stream's events without the keep-alive comments that a slow call collects first
+// (this server sends one every 50 ms).
+std::string without_comments(std::string stream) {
+  while (stream.starts_with(":\n\n"))
+    stream.erase(0, 3);
+  return stream;
+}
+
 struct Disconnect {
   std::string what;
   std::string method;
@@ -96,7 +104,7 @@ TEST(HttpFault, ClientGoneMidStreamLeavesItsSessionAndOthersServing) {
   // The late answer goes nowhere and takes nothing with it: the next call is answered. It has
   // an id of its own, because the call with id 7 may still be waiting for its late answer.
   gateway.enqueue(Answer(200, R"({"brief":"again"})"));
-  EXPECT_EQ(owner.send("POST", "/mcp", in_session(id), recall_call(9)).body,
+  EXPECT_EQ(without_comments(owner.send("POST", "/mcp", in_session(id), recall_call(9)).body),
             recall_event(9, "again"));
   // The other session's stream stayed open all along, carrying comments only.
   const auto carried = watcher.read_piece(5s).value_or("");

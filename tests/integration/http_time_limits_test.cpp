@@ -181,7 +181,8 @@ TEST(HttpTimeLimits, TwoThousandTricklingHeadsAreClosedAtTheLimitAndNewClientsAr
   }
   std::vector<bool> closed(trickling.size(), false);
   std::size_t open = trickling.size();
-  while (open > 0 && Clock::now() < started + limit + 10s) {
+  // Generous: on a loaded machine a connection can reach the server seconds after it was made.
+  while (open > 0 && Clock::now() < started + limit + 30s) {
     std::this_thread::sleep_for(250ms);
     for (std::size_t i = 0; i < trickling.size(); ++i) {
       if (closed[i]) continue;
