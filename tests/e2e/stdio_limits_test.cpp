@@ -7,9 +7,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,83 +38,21 @@ std::string ping_line() {
 
 std::vector<std::string> environment() { return {"NO_COLOR=1", "QUILLBOX_API_KEY=k"}; }
 
-// The program started with each standard handle as given: a file opened on it, or closed.
-// Standard input and output, when not given, are pipes whose other ends this holds.
-class Started {
- public:
-  struct Handle {
-    int number;
-    std::optional<std::string> file;  // nullopt: closed
-  };
+// What the program's handle `number` is open on, as /proc shows it.
+std::string handle_target(pid_t pid, int number) {
+  char target[256] = {};
+  const auto link = fmt::format("/proc/{}/fd/{}", pid, number);
+  const auto n = ::readlink(link.c_str(), target, sizeof target - 1);
+  return n < 0 ? std::string("(none)") : std::string(target, static_cast<std::size_t>(n));
+}
 
-  Started(const std::vector<Handle>& handles, std::vector<std::string> environment) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-      throw std::runtime_error("pipe failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    for (const auto& handle : handles) {
-      posix_spawn_file_actions_addclose(&actions, handle.number);
-      if (handle.file) {
-        posix_spawn_file_actions_addopen(&actions, handle.number, handle.file->c_str(),
-                                         handle.number == 0 ? O_RDONLY : O_WRONLY, 0);
-      }
-    }
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-      envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string path = QUILLBOX_BINARY;
-    char* argv[] = {path.data(), nullptr};
-    const int failed = ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-    if (failed) throw std::runtime_error("cannot start the program");
-  }
-  ~Started() {
-    close_input();
-    ::close(output_);
-  }
-
-  void write(std::string_view bytes) {
-    ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void close_input() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
-  }
-
-  // What the program's handle `number` is open on, as /proc shows it.
-  std::string handle_target(int number) const {
-    char target[256] = {};
-    const auto link = fmt::format("/proc/{}/fd/{}", pid_, number);
-    const auto n = ::readlink(link.c_str(), target, sizeof target - 1);
-    return n < 0 ? std::string("(none)") : std::string(target, static_cast<std::size_t>(n));
-  }
-
-  // Everything the program writes to the output pipe until it exits, and its exit status.
-  std::pair<std::string, int> finish() {
-    close_input();
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(output_, chunk, sizeof chunk)) > 0;)
-      text.append(chunk, static_cast<std::size_t>(n));
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-  }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-};
+// Every line the program writes until its output ends.
+std::vector<std::string> all_lines(StdioClient& client) {
+  std::vector<std::string> lines;
+  while (auto line = client.read_line())
+    lines.push_back(std::move(*line));
+  return lines;
+}
 
 std::string temp_file(std::string_view text) {
   const auto path = fmt::format("{}stdio_limits_{}.input", ::testing::TempDir(), ::getpid());
@@ -210,11 +145,12 @@ TEST(StdioLimits, LineOverSixtyFourMebibytesIsAnsweredAsBadAndTheNextLineIsServe
 
 TEST(StdioLimits, InputFromAFileIsReadToItsEnd) {
   const auto input = temp_file(initialize_line + initialized_line + ping_line());
-  Started program({{0, input}, {2, "/dev/null"}}, environment());
-  const auto [output, status] = program.finish();
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(output.starts_with(R"({"jsonrpc":"2.0","id":0,"result":{)")) << output;
-  EXPECT_TRUE(output.ends_with("}\n" + ping_answer + "\n")) << output;
+  StdioClient client(QUILLBOX_BINARY, environment(), "/dev/null", {{0, input}});
+  const auto lines = all_lines(client);
+  EXPECT_EQ(client.wait(), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with(R"({"jsonrpc":"2.0","id":0,"result":{)")) << lines[0];
+  EXPECT_EQ(lines[1], ping_answer);
   std::remove(input.c_str());
 }
 
@@ -226,17 +162,15 @@ TEST(StdioLimits, HandlesClosedAtStartAreOpenedOnTheNullDevice) {
   auto with_gateway = environment();
   with_gateway.push_back("QUILLBOX_GATEWAY_URL=" + gateway.url());
   for (const int closed : {1, 2}) {
-    std::vector<Started::Handle> handles = {{closed, std::nullopt}};
-    if (closed == 1) handles.push_back({2, "/dev/null"});
-    Started program(handles, with_gateway);
-    program.write(initialize_line + initialized_line +
-                  R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)"
-                  R"({"name":"quillbox_recall","arguments":{"query":"q"}}})"
-                  "\n");
+    StdioClient client(QUILLBOX_BINARY, with_gateway, "/dev/null", {{closed, std::nullopt}});
+    ASSERT_TRUE(client.write(initialize_line + initialized_line +
+                             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)"
+                             R"({"name":"quillbox_recall","arguments":{"query":"q"}}})"
+                             "\n"));
     // The gateway connection is open by now.
     ASSERT_TRUE(gateway.wait_for_requests(closed));
-    EXPECT_EQ(program.handle_target(closed), "/dev/null");
-    EXPECT_EQ(program.finish().second, 0) << closed;
+    EXPECT_EQ(handle_target(client.pid(), closed), "/dev/null");
+    EXPECT_EQ(client.wait(), 0) << closed;
   }
   // Nothing but the two calls reached the gateway.
   EXPECT_EQ(gateway.requests().size(), 2u);
@@ -246,10 +180,9 @@ TEST(StdioLimits, HandlesClosedAtStartAreOpenedOnTheNullDevice) {
 }
 
 TEST(StdioLimits, InputClosedAtStartReadsAsTheEndOfInput) {
-  Started program({{0, std::nullopt}, {2, "/dev/null"}}, environment());
-  const auto [output, status] = program.finish();
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(output, "");
+  StdioClient client(QUILLBOX_BINARY, environment(), "/dev/null", {{0, std::nullopt}});
+  EXPECT_EQ(all_lines(client), std::vector<std::string>{});
+  EXPECT_EQ(client.wait(), 1);
 }
 
 }  // namespace
