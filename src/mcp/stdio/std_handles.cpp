@@ -46,6 +46,24 @@ void restore_flags(int handle, int flags) {
   if (flags != -1) ::fcntl(handle, F_SETFL, flags);
 }
 
+std::optional<std::size_t> read_stdin_now(char* data, std::size_t size) {
+  for (;;) {
+    const auto n = ::read(STDIN_FILENO, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+    if (errno != EINTR) return 0;
+  }
+}
+
+std::variant<std::size_t, std::string> write_stdout_now(std::string_view bytes) {
+  for (;;) {
+    const auto n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
+    if (errno != EINTR) return std::string(std::strerror(errno));
+  }
+}
+
 std::size_t read_stdin(char* data, std::size_t size) {
   for (;;) {
     const auto n = ::read(STDIN_FILENO, data, size);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace quillbox::mcp {
 
@@ -25,6 +26,14 @@ bool reactor_can_watch(int handle);
 // The handle's status flags, to be put back with `restore_flags` when the transport ends.
 int handle_flags(int handle);
 void restore_flags(int handle, int flags);
+
+// On a handle made non-blocking: what standard input has now, without waiting. The bytes read
+// (0 at the end of input, or after a read error); nullopt when nothing is there yet.
+std::optional<std::size_t> read_stdin_now(char* data, std::size_t size);
+
+// On a handle made non-blocking: how much of `bytes` standard output takes now, without
+// waiting; the error's text when the write failed.
+std::variant<std::size_t, std::string> write_stdout_now(std::string_view bytes);
 
 // Reads up to `size` bytes from standard input, waiting; 0 at the end of input. A read error
 // counts as the end.

@@ -14,11 +14,9 @@
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace quillbox::mcp {
 
@@ -41,15 +39,10 @@ struct StdinReader::Watched {
 
   // What is there already is taken at once, without a round through the reactor.
   asio::awaitable<std::size_t> read_some(char* data, std::size_t size) {
-    for (;;) {
-      const auto n = ::read(stdin_handle, data, size);
-      if (n >= 0) co_return static_cast<std::size_t>(n);
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) co_return 0;
-      auto [error, read] = co_await descriptor.async_read_some(asio::buffer(data, size),
-                                                               asio::as_tuple(asio::use_awaitable));
-      co_return error ? 0 : read;
-    }
+    if (const auto n = read_stdin_now(data, size)) co_return *n;
+    auto [error, n] = co_await descriptor.async_read_some(asio::buffer(data, size),
+                                                          asio::as_tuple(asio::use_awaitable));
+    co_return error ? 0 : n;
   }
 };
 

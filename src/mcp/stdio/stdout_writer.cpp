@@ -13,11 +13,9 @@
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <deque>
+#include <variant>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace quillbox::mcp {
@@ -36,17 +34,6 @@ struct Pending {
   Completion written;
   asio::any_io_executor executor;
 };
-
-// How much of `bytes` standard output took at once; the error's text when it failed.
-std::variant<std::size_t, std::string> write_now(std::string_view bytes) {
-  for (;;) {
-    const auto n = ::write(stdout_handle, bytes.data(), bytes.size());
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
-    return std::string(std::strerror(errno));
-  }
-}
 
 }  // namespace
 
@@ -119,7 +106,7 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
       co_return Result<void>();
     }
     if (!state_->writing && state_->queue.empty()) {
-      auto taken = write_now(frame);
+      auto taken = write_stdout_now(frame);
       if (auto* failure = std::get_if<std::string>(&taken)) co_return fail(std::move(*failure));
       const auto n = std::get<std::size_t>(taken);
       if (n == frame.size()) co_return Result<void>();
