@@ -31,6 +31,18 @@ const std::string initialized_line = R"({"jsonrpc":"2.0","method":"notifications
                                      "\n";
 const std::string ping_answer = R"({"jsonrpc":"2.0","id":"p","result":{}})";
 
+// The sanitizers' allocator holds freed memory back and adds its own, so that resident
+// figures say nothing about the program's bounds there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool resident_memory_counts = false;
+#else
+constexpr bool resident_memory_counts = true;
+#endif
+#else
+constexpr bool resident_memory_counts = true;
+#endif
+
 std::string ping_line() {
   return R"({"jsonrpc":"2.0","id":"p","method":"ping"})"
          "\n";
@@ -102,7 +114,7 @@ TEST(StdioLimits, ClientThatDoesNotReadHoldsTheServerToItsBoundAndLosesNoAnswer)
   EXPECT_LT(written, calls);
   const double resident = status_mib(client.pid(), "VmRSS");
   std::printf("resident with %d calls sent and none read: %.1f MiB\n", written.load(), resident);
-  EXPECT_LT(resident, 64.0);
+  if (resident_memory_counts) EXPECT_LT(resident, 64.0);
 
   int answered = 0;
   for (; answered < calls; ++answered) {
@@ -132,7 +144,7 @@ TEST(StdioLimits, LineOverSixtyFourMebibytesIsAnsweredAsBadAndTheNextLineIsServe
   EXPECT_EQ(client.read_line(), ping_answer);
   writer.join();
   // The read buffer gave back what the long line made it hold.
-  EXPECT_LT(status_mib(client.pid(), "VmRSS"), 48.0);
+  if (resident_memory_counts) EXPECT_LT(status_mib(client.pid(), "VmRSS"), 48.0);
   EXPECT_EQ(client.wait(), 0);
   std::ifstream log(log_path);
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
