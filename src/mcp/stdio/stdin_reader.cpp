@@ -25,11 +25,11 @@ namespace asio = boost::asio;
 // Non-blocking: the open file is the client's pipe, which no one else reads. Its flags are
 // put back when reading ends, so a description shared after all is left as it was found.
 struct StdinReader::Watched {
-  asio::posix::stream_descriptor descriptor;
   int saved_flags;
+  asio::posix::stream_descriptor descriptor;
 
   explicit Watched(const asio::any_io_executor& executor)
-      : descriptor(executor, stdin_handle), saved_flags(handle_flags(stdin_handle)) {
+      : saved_flags(handle_flags(stdin_handle)), descriptor(executor, stdin_handle) {
     descriptor.non_blocking(true);
   }
   ~Watched() {
