@@ -8,7 +8,8 @@
 // same line echoed by `cat`, which costs the two pipe hops and nothing else. The server's own
 // share is its median less both floors' medians. Then calls per second with 32 and 64
 // requests in flight, the time from process start to the initialize answer beside the same
-// for `cat`, and resident memory.
+// for `cat`, resident memory, and resident memory under a client that writes tools/list calls
+// and reads none of the answers until the server stops reading.
 //
 // Prints one `name: value unit` line per figure; every wait is bounded.
 //
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +37,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,7 +158,7 @@ Spread spread(std::vector<double> samples) {
 }
 
 void print(std::string_view name, double value, std::string_view unit) {
-  fmt::print("{}: {:.{}f} {}\n", name, value, unit == "calls/s" ? 0 : 1, unit);
+  fmt::print("{}: {:.{}f} {}\n", name, value, unit.starts_with("calls") ? 0 : 1, unit);
   std::fflush(stdout);
 }
 
@@ -289,6 +292,31 @@ void pipelined_figures(Child& server, long& next_id) {
   }
 }
 
+// A client writes tools/list calls and reads nothing until the server stops taking them (the
+// writer stands still for a second) or 20,000 are sent; then every answer is read.
+void unread_client_figures(const char* program, const std::string& gateway_url) {
+  constexpr int calls = 20'000;
+  const auto server = started_server(program, gateway_url);
+  std::atomic<int> written = 0;
+  std::thread writer([&] {
+    for (int id = 1; id <= calls; ++id, ++written) {
+      server->write(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/list"}})"
+                                "\n",
+                                id));
+    }
+  });
+  int seen = -1;
+  for (const auto until = Clock::now() + 30s; seen != written && Clock::now() < until;) {
+    seen = written;
+    std::this_thread::sleep_for(1s);
+  }
+  print("unread_client_calls_taken", written, "calls");
+  print("rss_unread_client", resident_mib(server->pid()), "MiB");
+  for (int answered = 0; answered < calls; ++answered)
+    server->read_line();
+  writer.join();
+}
+
 void run(const char* program) {
   quillbox::bench::InstantGateway gateway(2);
   {
@@ -307,6 +335,7 @@ void run(const char* program) {
   print("startup_beyond_trivial", started - trivial, "ms");
   const auto fresh = started_server(program, gateway.url());
   print("rss_after_handshake", resident_mib(fresh->pid()), "MiB");
+  unread_client_figures(program, gateway.url());
 }
 
 }  // namespace

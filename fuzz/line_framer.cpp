@@ -1,4 +1,5 @@
-// Any byte stream, cut into any chunks, frames into the same lines as when fed whole.
+// Any byte stream, cut into any chunks, frames into the same lines as when fed whole, with a
+// small line limit so that dropped lines are cut at every place too.
 #include "mcp/stdio/line_framer.h"
 
 #include <cstdint>
@@ -9,15 +10,21 @@
 
 namespace {
 
+constexpr std::size_t max_line = 8;
+
 std::vector<std::string> frame(std::string_view bytes, std::size_t chunk) {
-  quillbox::mcp::LineFramer framer;
+  quillbox::mcp::LineFramer framer(max_line);
   std::vector<std::string> lines;
+  const auto keep = [&](quillbox::mcp::FramedLine line) {
+    lines.push_back(line.too_long ? std::string("\n") : std::move(line.text));
+  };
   for (std::size_t at = 0; at < bytes.size(); at += chunk) {
     framer.feed(bytes.substr(at, chunk));
     while (auto line = framer.next_line())
-      lines.push_back(std::move(*line));
+      keep(std::move(*line));
+    if (framer.held() > max_line + 1) std::abort();
   }
-  if (auto last = framer.finish()) lines.push_back(std::move(*last));
+  if (auto last = framer.finish()) keep(std::move(*last));
   return lines;
 }
 

@@ -1,3 +1,7 @@
 #include "main/runtime.h"
+#include "mcp/stdio/std_handles.h"
 
-int main() { return quillbox::run_program(); }
+int main() {
+  quillbox::mcp::open_missing_std_handles();
+  return quillbox::run_program();
+}

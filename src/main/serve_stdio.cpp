@@ -15,7 +15,7 @@ boost::asio::awaitable<std::optional<Error>> serve_stdio(std::string gateway_url
   auto created = ToolServer::create(executor, std::move(gateway_url), std::move(api_key));
   if (auto* failure = std::get_if<std::string>(&created)) fatal_stop("Client::new(): " + *failure);
   auto server = std::get<std::shared_ptr<ToolServer>>(std::move(created));
-  auto transport = std::make_shared<mcp::StdioTransport>();
+  auto transport = std::make_shared<mcp::StdioTransport>(executor);
   if (auto failure = co_await mcp::serve_session(std::move(server), std::move(transport))) {
     co_return Error{*failure, {}};
   }

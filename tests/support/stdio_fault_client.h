@@ -1,8 +1,9 @@
 #pragma once
 // An MCP client's end of the pipes to a program it starts: lines written to its standard
 // input, lines read from its standard output with a bound on every wait, and either end
-// closed at will. Standard error goes to a file, or nowhere. Used by the stdio fault tests
-// and the stdio load driver.
+// closed at will. Standard error goes to a file, or nowhere; any standard handle may instead
+// start closed or opened on a file. Used by the stdio fault and limit tests and the stdio
+// load driver.
 
 #include "support/binary_path.h"
 
@@ -24,11 +25,18 @@
 
 namespace quillbox::testing {
 
+// A standard handle as the program finds it at start, in place of the pipe or log file.
+struct HandleAtStart {
+  int number;
+  std::optional<std::string> file;  // opened for reading (0) or writing; nullopt: closed
+};
+
 class StdioClient {
  public:
   // Starts `program` with exactly `environment` (nothing inherited).
   StdioClient(const std::string& program, std::vector<std::string> environment,
-              const std::string& stderr_path = "/dev/null") {
+              const std::string& stderr_path = "/dev/null",
+              const std::vector<HandleAtStart>& handles = {}) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe failed");
@@ -39,6 +47,13 @@ class StdioClient {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    for (const auto& handle : handles) {
+      posix_spawn_file_actions_addclose(&actions, handle.number);
+      if (handle.file) {
+        posix_spawn_file_actions_addopen(&actions, handle.number, handle.file->c_str(),
+                                         handle.number == 0 ? O_RDONLY : O_WRONLY, 0);
+      }
+    }
     // Nothing else of ours: an inherited listening socket would keep a "killed" gateway's
     // port accepting connections.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);

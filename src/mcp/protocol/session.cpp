@@ -6,6 +6,7 @@
 #include "log/log.h"
 #include "mcp/protocol/dispatch.h"
 #include "mcp/protocol/log_targets.h"
+#include "mcp/protocol/send_answer.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -33,19 +34,13 @@ void log_answer(const RequestId& id, const Outcome& outcome) {
   }
 }
 
-asio::awaitable<void> send_frame(Transport& transport, RequestId id, std::string frame) {
-  if (auto sent = co_await transport.send(std::move(id), std::move(frame)); !sent) {
-    log::write(log::Level::warn, service_target, "Error sending response",
-               {{"error", sent.error()}});
-  }
-}
-
 asio::awaitable<void> run_request(std::shared_ptr<Session> session, ClientRequest request) {
   RequestId id = request.id;
   const Outcome outcome =
       co_await answer_request(*session->service, std::move(request), {id, session->peer});
   log_answer(id, outcome);
   co_await send_frame(*session->transport, id, outcome_frame(id, outcome));
+  session->transport->call_finished();
 }
 
 void log_client_initialized() {
@@ -103,18 +98,6 @@ bool is_blank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
-// Answers a line that does not decode and keeps the session going: one bad line must not
-// cost the client every answer still in flight.
-asio::awaitable<void> answer_decode_error(Session& session, const DecodeError& error) {
-  const auto reason = error.code == method_not_found
-                          ? fmt::format("unknown method {}", error.message)
-                          : error.message;
-  log::write(log::Level::error, service_target,
-             fmt::format("Error reading from stream: {}", reason));
-  co_await send_frame(*session.transport, error.id,
-                      error_frame(error.id, ErrorData{error.code, error.message}));
-}
-
 asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
   const auto executor = co_await asio::this_coro::executor;
   for (;;) {
@@ -126,13 +109,14 @@ asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
     if (is_blank(*line)) continue;
     auto message = decode_client_message(*line);
     if (auto* request = std::get_if<ClientRequest>(&message)) {
+      session->transport->call_started();
       asio::co_spawn(executor, run_request(session, std::move(*request)), asio::detached);
     } else if (auto* notification = std::get_if<ClientNotification>(&message)) {
       log::write(log::Level::info, service_target, "received notification",
                  {{"notification", describe(message)}});
       if (notification->method == "notifications/initialized") log_client_initialized();
     } else if (auto* error = std::get_if<DecodeError>(&message)) {
-      co_await answer_decode_error(*session, *error);
+      co_await answer_decode_error(*session->transport, *error);
     }
   }
 }

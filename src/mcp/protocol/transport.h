@@ -22,6 +22,11 @@ class Transport {
   // with the write error's text when the frame could not be written.
   virtual boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) = 0;
 
+  // A request read from this transport began running, and ended once its answer was sent: a
+  // transport that stops reading while too many calls run counts them.
+  virtual void call_started() {}
+  virtual void call_finished() {}
+
   // Ends the session's side of the transport; later sends fail.
   virtual void close() = 0;
 };

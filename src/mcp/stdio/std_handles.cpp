@@ -1,8 +1,10 @@
 #include "mcp/stdio/std_handles.h"
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillbox::mcp {
@@ -14,7 +16,53 @@ namespace {
   return true;
 }();
 
+bool same_object(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
+
+void open_missing_std_handles() {
+  for (int handle = 0; handle <= 2; ++handle) {
+    if (::fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is taken, which is this one: the lower ones are open by now.
+    ::open("/dev/null", handle == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
+bool reactor_can_watch(int handle) {
+  struct stat handle_stat {};
+  if (::fstat(handle, &handle_stat) != 0) return false;
+  if (!S_ISFIFO(handle_stat.st_mode) && !S_ISSOCK(handle_stat.st_mode)) return false;
+  // Standard error written into the same pipe would share the non-blocking flag, and a log
+  // line could fail when the pipe is full.
+  struct stat error_stat {};
+  return ::fstat(STDERR_FILENO, &error_stat) != 0 || !same_object(handle_stat, error_stat);
+}
+
+int handle_flags(int handle) { return ::fcntl(handle, F_GETFL); }
+
+void restore_flags(int handle, int flags) {
+  if (flags != -1) ::fcntl(handle, F_SETFL, flags);
+}
+
+std::optional<std::size_t> read_stdin_now(char* data, std::size_t size) {
+  for (;;) {
+    const auto n = ::read(STDIN_FILENO, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+    if (errno != EINTR) return 0;
+  }
+}
+
+std::variant<std::size_t, std::string> write_stdout_now(std::string_view bytes) {
+  for (;;) {
+    const auto n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
+    if (errno != EINTR) return std::string(std::strerror(errno));
+  }
+}
 
 std::size_t read_stdin(char* data, std::size_t size) {
   for (;;) {

@@ -1,18 +1,45 @@
 #pragma once
-// Blocking reads and writes of the process's standard input and output; the one place that
-// knows the operating system's handles.
+// The process's standard handles, the one place that knows the operating system's calls for
+// them: opening the missing ones at start, telling whether the reactor may watch one, and
+// blocking reads and writes where it may not.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace quillbox::mcp {
 
-// Reads up to `size` bytes; 0 at the end of input. A read error counts as the end.
+inline constexpr int stdin_handle = 0;
+inline constexpr int stdout_handle = 1;
+
+// Opens each of standard input, output and error that is closed on the null device, so that
+// no descriptor opened later takes its number and receives what was meant for it. To be
+// called first thing in main.
+void open_missing_std_handles();
+
+// True when `handle` is a pipe or a socket that standard error does not share: the reactor
+// can watch it, and making it non-blocking cannot make a log line fail.
+bool reactor_can_watch(int handle);
+
+// The handle's status flags, to be put back with `restore_flags` when the transport ends.
+int handle_flags(int handle);
+void restore_flags(int handle, int flags);
+
+// On a handle made non-blocking: what standard input has now, without waiting. The bytes read
+// (0 at the end of input, or after a read error); nullopt when nothing is there yet.
+std::optional<std::size_t> read_stdin_now(char* data, std::size_t size);
+
+// On a handle made non-blocking: how much of `bytes` standard output takes now, without
+// waiting; the error's text when the write failed.
+std::variant<std::size_t, std::string> write_stdout_now(std::string_view bytes);
+
+// Reads up to `size` bytes from standard input, waiting; 0 at the end of input. A read error
+// counts as the end.
 std::size_t read_stdin(char* data, std::size_t size);
 
-// Writes all of `bytes`; the error's text when that fails.
+// Writes all of `bytes` to standard output, waiting; the error's text when that fails.
 std::optional<std::string> write_stdout(std::string_view bytes);
 
 }  // namespace quillbox::mcp

@@ -3,13 +3,15 @@
 // one compact message and a line feed per frame out. Standard output carries nothing but
 // these frames.
 //
-// No worker of the runtime ever waits on a handle. Reading runs on a thread of its own,
-// which reads ahead of the session up to a bound, so that lines already there are taken
-// without a hand-over. An answer is written by its sender's own thread when standard output
-// takes it at once; otherwise it waits for the writer thread, which writes every frame that
-// is waiting in one go. Each hand-over between threads costs a wake-up.
+// Lines are read on the session's own thread and answers leave from their sender's own
+// thread whenever the handles allow it (see StdinReader and StdoutWriter). Input is not read
+// further while the read gate is closed: too many answers waiting to be written, or too many
+// calls running. A line longer than the framer keeps is answered as a bad line here, and the
+// session goes on.
 
 #include "mcp/protocol/transport.h"
+
+#include <boost/asio/any_io_executor.hpp>
 
 #include <memory>
 
@@ -17,19 +19,19 @@ namespace quillbox::mcp {
 
 class StdioTransport final : public Transport {
  public:
-  StdioTransport();
+  explicit StdioTransport(const boost::asio::any_io_executor& executor);
   ~StdioTransport() override;
 
   boost::asio::awaitable<std::optional<std::string>> receive() override;
   boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
+  void call_started() override;
+  void call_finished() override;
   void close() override;
 
-  struct Input;
-  struct Output;
+  struct State;
 
  private:
-  std::shared_ptr<Input> input_;
-  std::shared_ptr<Output> output_;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace quillbox::mcp
