@@ -1,0 +1,22 @@
+#include "server/heavy_work.h"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace quillbox {
+
+namespace asio = boost::asio;
+
+asio::awaitable<std::string> run_heavy(const asio::any_io_executor& heavy_work,
+                                       std::function<std::string()> work) {
+  auto task = [work = std::move(work)]() -> asio::awaitable<std::string> { co_return work(); };
+  // No cancellation is handed over: the work has no step where it could stop, and Asio 1.81
+  // may deliver it after the spawned coroutine is gone.
+  co_return co_await asio::co_spawn(
+      heavy_work, std::move(task),
+      asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
+}
+
+}  // namespace quillbox
