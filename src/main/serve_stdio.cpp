@@ -13,7 +13,7 @@ namespace quillbox {
 boost::asio::awaitable<std::optional<Error>>
 serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key) {
   const auto executor = co_await boost::asio::this_coro::executor;
-  auto created = ToolServer::create({executor, workers.other_than(executor)},
+  auto created = ToolServer::create({executor, workers.other_than(executor), true},
                                     std::move(gateway_url), std::move(api_key));
   if (auto* failure = std::get_if<std::string>(&created)) fatal_stop("Client::new(): " + *failure);
   auto server = std::get<std::shared_ptr<ToolServer>>(std::move(created));

@@ -14,7 +14,8 @@ SessionServerFactory::SessionServerFactory(HeavyWorkPlacement heavy_work, std::s
 
 std::variant<std::shared_ptr<mcp::Service>, std::string>
 SessionServerFactory::make_session_server(const asio::any_io_executor& session) const {
-  auto created = ToolServer::create({session, heavy_work_(session)}, gateway_url_, api_key_);
+  // The session's executor is its connection's, which runs one step at a time.
+  auto created = ToolServer::create({session, heavy_work_(session), true}, gateway_url_, api_key_);
   if (auto* failure = std::get_if<std::string>(&created)) {
     write_fatal_message("Client::new(): " + *failure);
     return std::move(*failure);

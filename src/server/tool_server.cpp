@@ -21,7 +21,8 @@ ToolServer::ToolServer(Gateway gateway, ToolCatalog catalog)
 std::variant<std::shared_ptr<ToolServer>, std::string>
 ToolServer::create(const ServerExecutors& executors, std::string gateway_url,
                    std::optional<std::string> api_key) {
-  auto client = gateway::Client::create(executors.session);
+  auto client = gateway::Client::create(
+      executors.session, gateway::ClientOptions{.serial_executor = executors.session_is_serial});
   if (auto* failure = std::get_if<std::string>(&client)) return std::move(*failure);
   return std::make_shared<ToolServer>(
       Gateway(std::move(gateway_url), std::move(api_key),

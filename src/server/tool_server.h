@@ -20,6 +20,8 @@ namespace quillbox {
 struct ServerExecutors {
   boost::asio::any_io_executor session;
   boost::asio::any_io_executor heavy_work;
+  // Set when `session` runs one step at a time (an io_context run by one thread, or a strand).
+  bool session_is_serial = false;
 };
 
 class ToolServer final : public mcp::Service {
