@@ -51,6 +51,9 @@ class Gateway {
   boost::asio::awaitable<std::string>
   render(GatewayReply reply, std::function<std::string(const GatewayReply&)> render) const;
 
+  // Where answers over the heavy-work threshold are read; empty: in place.
+  const boost::asio::any_io_executor& heavy_work() const { return heavy_work_; }
+
  private:
   struct Call {
     gateway::Method method;
