@@ -4,13 +4,13 @@
 #include "params/parse_params.h"
 #include "params/schema_cache.h"
 #include "server/graph_tools.h"
+#include "server/heavy_work.h"
 #include "server/hydrate_tool.h"
 #include "server/knowledge_tools.h"
 #include "server/maintenance_tools.h"
 #include "server/skill_tools.h"
-#include "server/tool_server.h"
-#include "server/heavy_work.h"
 #include "server/tool_result.h"
+#include "server/tool_server.h"
 
 #include <algorithm>
 
