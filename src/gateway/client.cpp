@@ -5,6 +5,7 @@
 #include "gateway/on_connection.h"
 #include "gateway/redirect.h"
 
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/field.hpp>
 #include <fmt/format.h>
@@ -27,6 +28,13 @@ std::string pool_key(const Address& address, const Proxy* proxy) {
                      proxy ? proxy->address.text : "");
 }
 
+// A strand per connection buys nothing on a serial executor, and costs a hop and allocations
+// for every step there.
+asio::any_io_executor connection_executor(const detail::ClientCore& core) {
+  if (core.options.serial_executor) return core.executor;
+  return asio::make_strand(core.executor);
+}
+
 // Sends the hop on a pooled connection or a new one; the connection holding the final head,
 // or why there is none.
 asio::awaitable<std::variant<std::shared_ptr<Connection>, SendErrorKind>>
@@ -35,7 +43,7 @@ send_hop(const detail::ClientCore& core, const Hop& hop, Deadline deadline) {
   auto key = pool_key(hop.address, proxy);
   auto connection = core.pool ? core.pool->take(key) : nullptr;
   const bool fresh = !connection;
-  if (fresh) connection = std::make_shared<Connection>(core.executor, std::move(key));
+  if (fresh) connection = std::make_shared<Connection>(connection_executor(core), std::move(key));
   const auto failure = co_await detail::on_connection(
       connection, detail::exchange_head(connection, fresh, hop, proxy, deadline));
   if (!failure) co_return connection;

@@ -10,7 +10,8 @@
 //
 // A request that has been written is never written again by the client: a connection that
 // breaks after the request went out fails the send. Answer bodies are read up to 256 MiB.
-// The client may be used from any thread of a multi-threaded executor.
+// The client may be used from any thread of a multi-threaded executor, unless its options say
+// the executor is serial.
 
 #include "gateway/proxy.h"
 #include "gateway/request.h"
@@ -39,6 +40,9 @@ struct ClientOptions {
   bool reuse_connections = true;
   // The proxies to use; absent: those given to `use_proxy_settings`.
   std::optional<ProxySettings> proxy;
+  // Set when the client's executor runs one step at a time (an io_context run by one thread,
+  // or a strand): connections then run on it directly, without a strand of their own.
+  bool serial_executor = false;
 };
 
 // The client of a single DELETE attempt: a 10-second total timeout and a connection of its own.
@@ -50,7 +54,8 @@ class Client {
   static std::variant<std::shared_ptr<Client>, std::string>
   create(const boost::asio::any_io_executor& executor, ClientOptions options = {});
 
-  // The executor given to `create`; each connection runs on a strand of its own of it.
+  // The executor given to `create`; each connection runs on a strand of its own of it, or on
+  // it directly when it is serial.
   const boost::asio::any_io_executor& executor() const;
 
   // For the gateway module itself: `create` makes the core, `send` uses it.

@@ -41,8 +41,8 @@ std::string tunnel_authority(const Address& target) {
 
 }  // namespace
 
-Connection::Connection(const asio::any_io_executor& executor, std::string pool_key)
-    : strand_(asio::make_strand(executor)), pool_key_(std::move(pool_key)), socket_(strand_) {}
+Connection::Connection(executor_type executor, std::string pool_key)
+    : executor_(std::move(executor)), pool_key_(std::move(pool_key)), socket_(executor_) {}
 
 asio::awaitable<error_code> Connection::open(const Address& target, const Proxy* proxy) {
   if (auto error = co_await connect_tcp(proxy ? proxy->address : target)) co_return error;
@@ -60,7 +60,7 @@ asio::awaitable<error_code> Connection::connect_tcp(const Address& endpoint) {
     co_await socket_.async_connect(tcp::endpoint(ip, endpoint.port),
                                    asio::redirect_error(asio::use_awaitable, error));
   } else {
-    tcp::resolver resolver(strand_);
+    tcp::resolver resolver(executor_);
     const auto found =
         co_await resolver.async_resolve(endpoint.host, std::to_string(endpoint.port),
                                         asio::redirect_error(asio::use_awaitable, error));

@@ -1,9 +1,10 @@
 #pragma once
 // One connection to the gateway or to a proxy in front of it: a TCP socket, optionally with
 // TLS over it, the bytes read past the last answer, and the parser of the answer being read.
-// Every operation on a connection runs on its own strand, so a deadline or a cancellation can
-// close it while a read is pending without racing that read; between exchanges it belongs to
-// whoever took it from the pool. Internal to the gateway module.
+// Every operation on a connection runs on its executor, which runs one step at a time (a strand
+// of its own, or the client's executor where that is serial already), so a deadline or a
+// cancellation can close it while a read is pending without racing that read; between
+// exchanges it belongs to whoever took it from the pool. Internal to the gateway module.
 
 #include "gateway/address.h"
 #include "gateway/proxy.h"
@@ -13,7 +14,6 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/stream.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -26,22 +26,21 @@
 
 namespace quillbox::gateway::detail {
 
-using Strand = boost::asio::strand<boost::asio::any_io_executor>;
-
 // Bytes read from the gateway and not yet parsed; more fail the exchange.
 inline constexpr std::size_t unparsed_bytes_limit = 1024 * 1024;
 using AnswerParser = boost::beast::http::response_parser<boost::beast::http::string_body>;
 
 class Connection {
  public:
-  using executor_type = Strand;
+  using executor_type = boost::asio::any_io_executor;
 
-  Connection(const boost::asio::any_io_executor& executor, std::string pool_key);
+  // `executor` must run one step at a time.
+  Connection(executor_type executor, std::string pool_key);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   // Sets up TCP (to the proxy when there is one), the proxy's tunnel for TLS addresses, and
-  // the TLS session; an error means no connection could be made. On the strand.
+  // the TLS session; an error means no connection could be made. On the executor.
   boost::asio::awaitable<boost::system::error_code> open(const Address& target, const Proxy* proxy);
 
   // Whether an idle connection can carry another request: nothing unread is waiting and the
@@ -54,7 +53,7 @@ class Connection {
   // Closes the socket at once; pending operations end with operation_aborted.
   void close();
 
-  const executor_type& get_executor() const noexcept { return strand_; }
+  const executor_type& get_executor() const noexcept { return executor_; }
   const std::string& pool_key() const { return pool_key_; }
 
   template <typename Buffers, typename Token>
@@ -101,7 +100,7 @@ class Connection {
                                                                 const Proxy& proxy);
   boost::asio::awaitable<boost::system::error_code> start_tls(const Address& target);
 
-  Strand strand_;
+  executor_type executor_;
   std::string pool_key_;
   boost::asio::ip::tcp::socket socket_;
   std::optional<boost::asio::ssl::stream<boost::asio::ip::tcp::socket&>> tls_;

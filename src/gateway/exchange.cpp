@@ -19,7 +19,7 @@ namespace {
 
 // Closes the connection when the deadline passes while a step runs on it. A timer that fired
 // just as the step ended finds the guard gone and leaves the connection alone, since it may
-// already be in the pool; both run on the connection's strand.
+// already be in the pool; both run on the connection's executor.
 class DeadlineGuard {
  public:
   DeadlineGuard(const std::shared_ptr<Connection>& connection, Deadline deadline) {

@@ -1,5 +1,5 @@
 #pragma once
-// The steps of one request on one connection, each run on the connection's strand: set the
+// The steps of one request on one connection, each run on the connection's executor: set the
 // connection up if it is new, write the request once, read the final answer's head, and later
 // read its body. A step never writes a request a second time: a connection that fails after
 // the request went out fails the step. An optional deadline closes the connection when it

@@ -1,5 +1,5 @@
 #pragma once
-// Runs a step of an exchange on its connection's strand, and turns a cancellation of the caller
+// Runs a step of an exchange on its connection's executor, and turns a cancellation of the caller
 // into closing that connection: the step's pending operation then ends with operation_aborted.
 // The cancellation is not handed into the spawned coroutine, because Asio 1.81 delivers it there
 // through a post that can run after the coroutine and its cancellation signal are gone.

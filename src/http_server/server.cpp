@@ -27,16 +27,36 @@ bool ends_one_connection(const boost::system::error_code& error) {
          error == asio::error::connection_reset;
 }
 
+// The executor of the next connection: the workers in turn.
+class ConnectionPlacement {
+ public:
+  ConnectionPlacement(asio::any_io_executor fallback, std::vector<asio::any_io_executor> workers)
+      : fallback_(std::move(fallback)), workers_(std::move(workers)) {}
+
+  asio::any_io_executor next() {
+    if (workers_.empty()) return asio::make_strand(fallback_);
+    next_ = (next_ + 1) % workers_.size();
+    return workers_[next_];
+  }
+
+ private:
+  asio::any_io_executor fallback_;
+  std::vector<asio::any_io_executor> workers_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 asio::awaitable<void> run_http_server(asio::ip::tcp::acceptor acceptor,
                                       std::shared_ptr<mcp::StreamableHttpService> service,
-                                      ConnectionLimits limits) {
+                                      ConnectionLimits limits,
+                                      std::vector<asio::any_io_executor> workers) {
   const auto executor = acceptor.get_executor();
+  ConnectionPlacement placement(executor, std::move(workers));
   asio::steady_timer pause(executor);
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(executor),
-                                                          asio::as_tuple(asio::use_awaitable));
+    auto [error, socket] =
+        co_await acceptor.async_accept(placement.next(), asio::as_tuple(asio::use_awaitable));
     if (!error) {
       auto connection_executor = socket.get_executor();
       asio::co_spawn(connection_executor, serve_connection(std::move(socket), service, limits),

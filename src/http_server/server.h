@@ -1,19 +1,25 @@
 #pragma once
 // The HTTP server's serve loop: connections are accepted one after another and each is
-// served in a task of its own within `limits`, until the process ends.
+// served in a task of its own within `limits`, until the process ends. The connections are
+// spread over `workers` in turn, each on one worker for its whole life; each executor there
+// must run one step at a time (an io_context run by one thread, or a strand). Without workers,
+// each connection runs on a strand of its own of the acceptor's executor.
 
 #include "http_server/limits.h"
 #include "mcp/http/service.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <memory>
+#include <vector>
 
 namespace quillbox {
 
-boost::asio::awaitable<void> run_http_server(boost::asio::ip::tcp::acceptor acceptor,
-                                             std::shared_ptr<mcp::StreamableHttpService> service,
-                                             ConnectionLimits limits = {});
+boost::asio::awaitable<void>
+run_http_server(boost::asio::ip::tcp::acceptor acceptor,
+                std::shared_ptr<mcp::StreamableHttpService> service, ConnectionLimits limits = {},
+                std::vector<boost::asio::any_io_executor> workers = {});
 
 }  // namespace quillbox

@@ -9,7 +9,7 @@
 
 namespace quillbox {
 
-boost::asio::awaitable<std::optional<Error>> async_main() {
+boost::asio::awaitable<std::optional<Error>> async_main(const Workers& workers) {
   const auto no_color = read_environment("NO_COLOR");
   const auto filter = read_environment("QUILLBOX_LOG");
   if (auto installed = log::install(filter, no_color); !installed) {
@@ -18,9 +18,10 @@ boost::asio::awaitable<std::optional<Error>> async_main() {
   Config config = read_config();
   gateway::use_proxy_settings(std::move(config.proxy));
   if (selects_http(config.transport)) {
-    co_return co_await serve_http(std::move(config.gateway_url), std::move(config.api_key));
+    co_return co_await serve_http(workers, std::move(config.gateway_url),
+                                  std::move(config.api_key));
   }
-  co_return co_await serve_stdio(std::move(config.gateway_url), std::move(config.api_key));
+  co_return co_await serve_stdio(workers, std::move(config.gateway_url), std::move(config.api_key));
 }
 
 }  // namespace quillbox

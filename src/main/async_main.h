@@ -1,5 +1,6 @@
 #pragma once
-// The program's start on the runtime: logging, configuration, then one transport.
+// The program's start on the runtime's first worker: logging, configuration, then one transport
+// served on `workers`.
 
 #include "errors/error.h"
 
@@ -9,6 +10,8 @@
 
 namespace quillbox {
 
-boost::asio::awaitable<std::optional<Error>> async_main();
+class Workers;
+
+boost::asio::awaitable<std::optional<Error>> async_main(const Workers& workers);
 
 }  // namespace quillbox

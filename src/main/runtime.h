@@ -1,5 +1,6 @@
 #pragma once
-// The asynchronous runtime: one io_context run by a pool of worker threads.
+// The asynchronous runtime: an io_context per worker thread (see Workers), the program's start
+// on the first of them.
 
 #include "errors/error.h"
 

@@ -5,6 +5,7 @@
 #include "http_server/listener.h"
 #include "http_server/server.h"
 #include "main/session_server_factory.h"
+#include "main/workers.h"
 
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
@@ -21,13 +22,15 @@ void emit_listening_event(const std::string& bind_addr) {
 
 }  // namespace
 
-asio::awaitable<std::optional<Error>> serve_http(std::string gateway_url,
+asio::awaitable<std::optional<Error>> serve_http(const Workers& workers, std::string gateway_url,
                                                  std::optional<std::string> api_key) {
   const auto host = read_environment("QUILLBOX_MCP_HOST").value_or("0.0.0.0");
   const auto port = read_environment("QUILLBOX_MCP_PORT").value_or("7880");
   const auto bind_addr = fmt::format("{}:{}", host, port);
   const auto executor = co_await asio::this_coro::executor;
-  auto factory = share_session_server_factory(executor, std::move(gateway_url), std::move(api_key));
+  auto factory = share_session_server_factory(
+      [&workers](const asio::any_io_executor& session) { return workers.other_than(session); },
+      std::move(gateway_url), std::move(api_key));
   auto listener = co_await bind_listener(bind_addr);
   if (auto* error = std::get_if<Error>(&listener)) co_return std::move(*error);
   auto acceptor = std::get<asio::ip::tcp::acceptor>(std::move(listener));
@@ -37,7 +40,7 @@ asio::awaitable<std::optional<Error>> serve_http(std::string gateway_url,
   auto service =
       std::make_shared<mcp::StreamableHttpService>(executor, std::move(factory), settings);
   emit_listening_event(bind_addr);
-  co_await run_http_server(std::move(acceptor), std::move(service));
+  co_await run_http_server(std::move(acceptor), std::move(service), {}, workers.executors());
   co_return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// MCP's streamable HTTP transport under "/mcp", one ToolServer per session.
+// MCP's streamable HTTP transport under "/mcp", one ToolServer per session; connections are
+// spread over the workers, and a session's heavy work runs on the worker after its own.
 
 #include "errors/error.h"
 
@@ -10,7 +11,9 @@
 
 namespace quillbox {
 
-boost::asio::awaitable<std::optional<Error>> serve_http(std::string gateway_url,
-                                                        std::optional<std::string> api_key);
+class Workers;
+
+boost::asio::awaitable<std::optional<Error>>
+serve_http(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key);
 
 }  // namespace quillbox

@@ -1,6 +1,7 @@
 #include "main/serve_stdio.h"
 
 #include "main/fatal.h"
+#include "main/workers.h"
 #include "mcp/protocol/session.h"
 #include "mcp/stdio/stdio_transport.h"
 #include "server/tool_server.h"
@@ -9,10 +10,11 @@
 
 namespace quillbox {
 
-boost::asio::awaitable<std::optional<Error>> serve_stdio(std::string gateway_url,
-                                                         std::optional<std::string> api_key) {
+boost::asio::awaitable<std::optional<Error>>
+serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key) {
   const auto executor = co_await boost::asio::this_coro::executor;
-  auto created = ToolServer::create(executor, std::move(gateway_url), std::move(api_key));
+  auto created = ToolServer::create({executor, workers.other_than(executor), true},
+                                    std::move(gateway_url), std::move(api_key));
   if (auto* failure = std::get_if<std::string>(&created)) fatal_stop("Client::new(): " + *failure);
   auto server = std::get<std::shared_ptr<ToolServer>>(std::move(created));
   auto transport = std::make_shared<mcp::StdioTransport>(executor);

@@ -1,5 +1,6 @@
 #pragma once
-// One MCP session over standard input and output, served by one ToolServer.
+// One MCP session over standard input and output, served by one ToolServer on the worker that
+// runs this coroutine; its heavy work runs on another worker.
 
 #include "errors/error.h"
 
@@ -10,7 +11,9 @@
 
 namespace quillbox {
 
-boost::asio::awaitable<std::optional<Error>> serve_stdio(std::string gateway_url,
-                                                         std::optional<std::string> api_key);
+class Workers;
+
+boost::asio::awaitable<std::optional<Error>>
+serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key);
 
 }  // namespace quillbox

@@ -5,15 +5,17 @@
 
 namespace quillbox {
 
-SessionServerFactory::SessionServerFactory(boost::asio::any_io_executor executor,
-                                           std::string gateway_url,
+namespace asio = boost::asio;
+
+SessionServerFactory::SessionServerFactory(HeavyWorkPlacement heavy_work, std::string gateway_url,
                                            std::optional<std::string> api_key)
-    : executor_(std::move(executor)), gateway_url_(std::move(gateway_url)),
+    : heavy_work_(std::move(heavy_work)), gateway_url_(std::move(gateway_url)),
       api_key_(std::move(api_key)) {}
 
 std::variant<std::shared_ptr<mcp::Service>, std::string>
-SessionServerFactory::make_session_server() const {
-  auto created = ToolServer::create(executor_, gateway_url_, api_key_);
+SessionServerFactory::make_session_server(const asio::any_io_executor& session) const {
+  // The session's executor is its connection's, which runs one step at a time.
+  auto created = ToolServer::create({session, heavy_work_(session), true}, gateway_url_, api_key_);
   if (auto* failure = std::get_if<std::string>(&created)) {
     write_fatal_message("Client::new(): " + *failure);
     return std::move(*failure);
@@ -21,12 +23,22 @@ SessionServerFactory::make_session_server() const {
   return std::get<std::shared_ptr<ToolServer>>(std::move(created));
 }
 
-mcp::SessionFactory share_session_server_factory(boost::asio::any_io_executor executor,
+mcp::SessionFactory share_session_server_factory(HeavyWorkPlacement heavy_work,
                                                  std::string gateway_url,
                                                  std::optional<std::string> api_key) {
   auto factory = std::make_shared<const SessionServerFactory>(
-      std::move(executor), std::move(gateway_url), std::move(api_key));
-  return [factory] { return factory->make_session_server(); };
+      std::move(heavy_work), std::move(gateway_url), std::move(api_key));
+  return [factory](const asio::any_io_executor& session) {
+    return factory->make_session_server(session);
+  };
+}
+
+mcp::SessionFactory share_session_server_factory(asio::any_io_executor heavy_work,
+                                                 std::string gateway_url,
+                                                 std::optional<std::string> api_key) {
+  return share_session_server_factory(
+      [heavy_work](const asio::any_io_executor&) { return heavy_work; }, std::move(gateway_url),
+      std::move(api_key));
 }
 
 }  // namespace quillbox

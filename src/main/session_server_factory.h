@@ -1,34 +1,45 @@
 #pragma once
 // The server object of every new HTTP session: a ToolServer built from fresh copies of the
-// configuration, so that sessions share nothing.
+// configuration, so that sessions share nothing. Its gateway client runs on the session's
+// executor; its heavy work where the placement puts it.
 
 #include "mcp/http/session_factory.h"
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace quillbox {
 
+// Where the heavy work of a session on the given executor runs.
+using HeavyWorkPlacement =
+    std::function<boost::asio::any_io_executor(const boost::asio::any_io_executor& session)>;
+
 class SessionServerFactory {
  public:
-  SessionServerFactory(boost::asio::any_io_executor executor, std::string gateway_url,
+  SessionServerFactory(HeavyWorkPlacement heavy_work, std::string gateway_url,
                        std::optional<std::string> api_key);
 
   // A ToolServer whose HTTP client cannot be built ends only the connection that asked for
   // it: the fatal text goes to standard error and the process goes on.
-  std::variant<std::shared_ptr<mcp::Service>, std::string> make_session_server() const;
+  std::variant<std::shared_ptr<mcp::Service>, std::string>
+  make_session_server(const boost::asio::any_io_executor& session) const;
 
  private:
-  boost::asio::any_io_executor executor_;
+  HeavyWorkPlacement heavy_work_;
   std::string gateway_url_;
   std::optional<std::string> api_key_;
 };
 
 // One factory shared by every call that the streamable HTTP service makes.
-// The servers' gateway clients run on `executor`.
-mcp::SessionFactory share_session_server_factory(boost::asio::any_io_executor executor,
+mcp::SessionFactory share_session_server_factory(HeavyWorkPlacement heavy_work,
+                                                 std::string gateway_url,
+                                                 std::optional<std::string> api_key);
+
+// The same, with every session's heavy work on `heavy_work`.
+mcp::SessionFactory share_session_server_factory(boost::asio::any_io_executor heavy_work,
                                                  std::string gateway_url,
                                                  std::optional<std::string> api_key);
 

@@ -1,5 +1,6 @@
 #include "server/gateway.h"
 
+#include "server/heavy_work.h"
 #include "server/send_with_retry.h"
 
 namespace asio = boost::asio;
@@ -7,8 +8,9 @@ namespace asio = boost::asio;
 namespace quillbox {
 
 Gateway::Gateway(std::string base_url, std::optional<std::string> api_key,
-                 std::shared_ptr<gateway::Client> client)
-    : base_url_(std::move(base_url)), api_key_(std::move(api_key)), client_(std::move(client)) {}
+                 std::shared_ptr<gateway::Client> client, asio::any_io_executor heavy_work)
+    : base_url_(std::move(base_url)), api_key_(std::move(api_key)), client_(std::move(client)),
+      heavy_work_(std::move(heavy_work)) {}
 
 GatewayCall Gateway::get(std::string_view path, std::vector<gateway::QueryPair> query) const {
   return exchange({gateway::Method::get, std::string(path), std::move(query), std::nullopt});
@@ -34,7 +36,15 @@ GatewayCall Gateway::del(std::string_view path, std::vector<gateway::QueryPair> 
 GatewayCall Gateway::exchange(Call call) const {
   auto sent = co_await send_with_retry(base_url_, [this, &call] { return build(call); });
   if (!sent) co_return fail(std::move(sent).error());
-  co_return co_await read_reply(std::move(sent).value());
+  co_return co_await read_reply(std::move(sent).value(), heavy_work_);
+}
+
+asio::awaitable<std::string>
+Gateway::render(GatewayReply reply, std::function<std::string(const GatewayReply&)> render) const {
+  if (!heavy_work_ || !is_heavy_answer(reply.body.size())) co_return render(reply);
+  co_return co_await run_heavy(heavy_work_, [reply = std::move(reply), render = std::move(render)] {
+    return render(reply);
+  });
 }
 
 gateway::Request Gateway::build(const Call& call) const {

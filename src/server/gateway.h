@@ -16,9 +16,11 @@
 #include "render/status_window.h"
 #include "server/gateway_reply.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +33,9 @@ using GatewayCall = boost::asio::awaitable<Result<GatewayReply>>;
 
 class Gateway {
  public:
+  // Answers over the heavy-work threshold are read on `heavy_work`; without one, in place.
   Gateway(std::string base_url, std::optional<std::string> api_key,
-          std::shared_ptr<gateway::Client> client);
+          std::shared_ptr<gateway::Client> client, boost::asio::any_io_executor heavy_work = {});
 
   // The path is copied before the call starts, so it need not outlive the call.
   GatewayCall get(std::string_view path, std::vector<gateway::QueryPair> query = {}) const;
@@ -42,6 +45,14 @@ class Gateway {
   GatewayCall put_json(std::string_view path, json::Value body) const;
   // Every attempt runs on a client of its own with a 10-second total timeout.
   GatewayCall del(std::string_view path, std::vector<gateway::QueryPair> query = {}) const;
+
+  // The text that `render` makes of `reply`, made on the heavy-work executor when the answer
+  // is over the threshold.
+  boost::asio::awaitable<std::string>
+  render(GatewayReply reply, std::function<std::string(const GatewayReply&)> render) const;
+
+  // Where answers over the heavy-work threshold are read; empty: in place.
+  const boost::asio::any_io_executor& heavy_work() const { return heavy_work_; }
 
  private:
   struct Call {
@@ -58,6 +69,7 @@ class Gateway {
   std::optional<std::string> api_key_;
   // Every request but deletes goes through this client and its connection pool.
   std::shared_ptr<gateway::Client> client_;
+  boost::asio::any_io_executor heavy_work_;
 };
 
 constexpr bool is_success_status(std::uint16_t status) { return status_within(status, 200, 299); }

@@ -3,6 +3,7 @@
 
 #include "gateway/response.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
@@ -19,6 +20,9 @@ struct GatewayReply {
 // Reads the whole body (no size limit) as UTF-8 text, each maximal invalid sequence replaced by
 // U+FFFD (no charset is looked at); a body that cannot be read to its end
 // (broken connection, a delete's timeout) becomes "no body", and the status stays as received.
-boost::asio::awaitable<GatewayReply> read_reply(gateway::Response response);
+// A body over the heavy-work threshold is repaired on `heavy_work` when one is given (see
+// heavy_work.h).
+boost::asio::awaitable<GatewayReply>
+read_reply(gateway::Response response, const boost::asio::any_io_executor& heavy_work = {});
 
 }  // namespace quillbox

@@ -104,7 +104,7 @@ asio::awaitable<std::string> handle_graph(const ToolServer& server, GraphParams 
   auto reply = co_await server.gateway.get(
       neighbors_path, neighbors_query(*depth, params.entity, params.entity_id));
   if (!reply) co_return reply.error();
-  co_return graph_answer(*reply);
+  co_return co_await server.gateway.render(std::move(*reply), graph_answer);
 }
 
 asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
@@ -116,7 +116,10 @@ asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
   auto reply = co_await server.gateway.get(entry_points_path,
                                            entry_points_query(params.kind, *limit, query));
   if (!reply) co_return reply.error();
-  co_return entry_points_answer(*reply, params.kind, query);
+  co_return co_await server.gateway.render(std::move(*reply),
+                                           [kind = params.kind, query](const GatewayReply& answer) {
+                                             return entry_points_answer(answer, kind, query);
+                                           });
 }
 
 }  // namespace quillbox

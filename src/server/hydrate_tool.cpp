@@ -22,7 +22,10 @@ asio::awaitable<std::string> handle_hydrate(const ToolServer& server, HydratePar
   if (!is_success_status(reply->status)) {
     co_return gateway_error_message(reply->status, reply->body);
   }
-  co_return render_hydrate_report(reply->body, dry_run);
+  co_return co_await server.gateway.render(std::move(*reply),
+                                           [dry_run](const GatewayReply& answer) {
+                                             return render_hydrate_report(answer.body, dry_run);
+                                           });
 }
 
 }  // namespace quillbox

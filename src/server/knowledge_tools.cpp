@@ -62,14 +62,18 @@ asio::awaitable<std::string> handle_recall(const ToolServer& server, RecallParam
   auto reply = co_await server.gateway.post_json(
       recall_path, recall_request_body(params.query, params.top_k, params.token_budget));
   if (!reply) co_return reply.error();
-  co_return render_recall(reply->status, reply->body);
+  co_return co_await server.gateway.render(std::move(*reply), [](const GatewayReply& answer) {
+    return render_recall(answer.status, answer.body);
+  });
 }
 
 asio::awaitable<std::string> handle_preflight(const ToolServer& server, PreflightParams params) {
   if (auto checked = check_preflight(params); !checked) co_return checked.error();
   auto reply = co_await server.gateway.post_json(preflight_path, preflight_body(std::move(params)));
   if (!reply) co_return reply.error();
-  co_return render_preflight(reply->status, reply->body);
+  co_return co_await server.gateway.render(std::move(*reply), [](const GatewayReply& answer) {
+    return render_preflight(answer.status, answer.body);
+  });
 }
 
 }  // namespace quillbox

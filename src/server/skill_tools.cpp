@@ -103,7 +103,10 @@ asio::awaitable<std::string> handle_skill_list(const ToolServer& server, SkillLi
   }
   auto reply = co_await server.gateway.get(skills_path, project_query(params.project));
   if (!reply) co_return reply.error();
-  if (is_success_status(reply->status)) co_return skill_list_text(reply->body);
+  if (is_success_status(reply->status)) {
+    co_return co_await server.gateway.render(
+        std::move(*reply), [](const GatewayReply& answer) { return skill_list_text(answer.body); });
+  }
   co_return gateway_error_message(reply->status, reply->body);
 }
 

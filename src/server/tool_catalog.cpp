@@ -4,11 +4,13 @@
 #include "params/parse_params.h"
 #include "params/schema_cache.h"
 #include "server/graph_tools.h"
+#include "server/heavy_work.h"
 #include "server/hydrate_tool.h"
 #include "server/knowledge_tools.h"
 #include "server/maintenance_tools.h"
 #include "server/skill_tools.h"
 #include "server/tool_result.h"
+#include "server/tool_server.h"
 
 #include <algorithm>
 
@@ -27,8 +29,12 @@ asio::awaitable<mcp::Outcome> call_with_record(ToolInvocation invocation) {
     co_return mcp::ErrorData{mcp::invalid_params,
                              "failed to deserialize parameters: " + parsed.error()};
   }
-  const std::string text = co_await handler(invocation.server, std::move(parsed).value());
-  co_return tool_text_result(text);
+  std::string text = co_await handler(invocation.server, std::move(parsed).value());
+  const auto& heavy_work = invocation.server.gateway.heavy_work();
+  if (!heavy_work || !is_heavy_answer(text.size())) co_return tool_text_result(text);
+  // Escaping a large text takes as long as rendering it did.
+  co_return mcp::ResultJson{co_await run_heavy(
+      heavy_work, [text = std::move(text)] { return tool_text_result(text).text; })};
 }
 
 // A well-formed limit is dropped: the export handler takes nothing.

@@ -15,9 +15,22 @@
 
 namespace quillbox {
 
+// Where a server's work runs: its gateway client on the session's executor, the reading and
+// rendering of large answers on the heavy-work executor.
+struct ServerExecutors {
+  boost::asio::any_io_executor session;
+  boost::asio::any_io_executor heavy_work;
+  // Set when `session` runs one step at a time (an io_context run by one thread, or a strand).
+  bool session_is_serial = false;
+};
+
 class ToolServer final : public mcp::Service {
  public:
   // The new server, or the HTTP client's description of why it could not be built.
+  static std::variant<std::shared_ptr<ToolServer>, std::string>
+  create(const ServerExecutors& executors, std::string gateway_url,
+         std::optional<std::string> api_key);
+  // All of its work on `executor`.
   static std::variant<std::shared_ptr<ToolServer>, std::string>
   create(const boost::asio::any_io_executor& executor, std::string gateway_url,
          std::optional<std::string> api_key);

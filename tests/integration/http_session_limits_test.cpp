@@ -81,8 +81,9 @@ HttpTestServer::MakeFactory counted(std::shared_ptr<std::atomic<int>> live,
                                     std::string gateway_url = closed_port_url()) {
   return [live, gateway_url](const boost::asio::any_io_executor& executor) -> mcp::SessionFactory {
     auto inner = share_session_server_factory(executor, gateway_url, std::nullopt);
-    return [live, inner]() -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
-      auto made = inner();
+    return [live, inner](const boost::asio::any_io_executor& session)
+               -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
+      auto made = inner(session);
       if (auto* failure = std::get_if<std::string>(&made)) return *failure;
       return std::make_shared<CountedService>(std::get<std::shared_ptr<mcp::Service>>(made), live);
     };
@@ -167,7 +168,8 @@ class BareService final : public mcp::Service {
 };
 
 mcp::SessionFactory bare_factory(const boost::asio::any_io_executor&) {
-  return []() -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
+  return [](const boost::asio::any_io_executor&)
+             -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
     return std::make_shared<BareService>();
   };
 }

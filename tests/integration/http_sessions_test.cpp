@@ -68,9 +68,9 @@ TEST(HttpSessions, SessionsHaveServersOfTheirOwnAndOutliveEachOther) {
   auto made = std::make_shared<std::atomic<int>>(0);
   HttpTestServer server([made](const asio::any_io_executor& executor) -> mcp::SessionFactory {
     auto inner = HttpTestServer::tool_server_factory(executor);
-    return [made, inner]() {
+    return [made, inner](const asio::any_io_executor& session) {
       ++*made;
-      return inner();
+      return inner(session);
     };
   });
   HttpTestClient first(server.port());
@@ -111,8 +111,9 @@ TEST(HttpSessions, OverlappingRequestsAreAnsweredOnTheirOwnStreamsAsTheyFinish) 
   HttpTestServer server(
       [](const asio::any_io_executor& executor) -> mcp::SessionFactory {
         auto inner = HttpTestServer::tool_server_factory(executor);
-        return [inner]() -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
-          auto made = inner();
+        return [inner](const asio::any_io_executor& session)
+                   -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
+          auto made = inner(session);
           if (auto* failure = std::get_if<std::string>(&made)) return *failure;
           return std::make_shared<DelayedCall>(std::get<std::shared_ptr<mcp::Service>>(made));
         };

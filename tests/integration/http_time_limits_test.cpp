@@ -118,7 +118,8 @@ class HugeAnswer final : public mcp::Service {
 };
 
 mcp::SessionFactory huge_answer_factory(const boost::asio::any_io_executor&) {
-  return []() -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
+  return [](const boost::asio::any_io_executor&)
+             -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
     return std::make_shared<HugeAnswer>();
   };
 }

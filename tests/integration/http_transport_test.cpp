@@ -182,7 +182,7 @@ TEST(HttpTransport, RouterSendsMcpAndBelowToServiceAndAnswersOtherPaths404Empty)
 
 TEST(HttpTransport, ServerThatCannotBeBuiltEndsOnlyThatConnectionWithoutAnswer) {
   HttpTestServer server([](const asio::any_io_executor&) -> mcp::SessionFactory {
-    return [] { return std::string("no client"); };
+    return [](const asio::any_io_executor&) { return std::string("no client"); };
   });
   HttpTestClient doomed(server.port());
   const auto reply = doomed.send("POST", "/mcp", mcp_post_headers, initialize_request());

@@ -168,10 +168,13 @@ asio::awaitable<HttpAnswer> StreamableHttpService::handle_post(const HttpRequest
 
 asio::awaitable<HttpAnswer> StreamableHttpService::start_session(const std::string& body,
                                                                  const ClientRequest& initialize) {
-  auto made = factory_();
+  // The session lives on the thread of the connection that started it: a client that keeps
+  // its connection then never crosses a thread between its request and its answer.
+  const auto session_executor = co_await asio::this_coro::executor;
+  auto made = factory_(session_executor);
   if (std::holds_alternative<std::string>(made)) co_return NoAnswer{};
   auto service = std::get<std::shared_ptr<Service>>(std::move(made));
-  auto session = std::make_shared<HttpSessionTransport>(executor_, session_queue_capacity);
+  auto session = std::make_shared<HttpSessionTransport>(session_executor, session_queue_capacity);
   auto id = new_session_id();
   switch (co_await store_->insert(id, session)) {
   case HttpSessionStore::Insertion::full:
@@ -181,7 +184,8 @@ asio::awaitable<HttpAnswer> StreamableHttpService::start_session(const std::stri
   case HttpSessionStore::Insertion::inserted:
     break;
   }
-  asio::co_spawn(executor_, run_session(store_, id, std::move(service), session), asio::detached);
+  asio::co_spawn(session_executor, run_session(store_, id, std::move(service), session),
+                 asio::detached);
   co_return co_await open_answer(std::move(session), initialize.id, body, std::move(id));
 }
 

@@ -60,7 +60,8 @@ struct ServiceSettings {
 
 class StreamableHttpService {
  public:
-  // Session tasks, and the expiry of idle sessions, run on `executor`.
+  // The expiry of idle sessions runs on `executor`; a session and its tasks run on the
+  // executor of the connection that started it.
   StreamableHttpService(boost::asio::any_io_executor executor, SessionFactory factory,
                         ServiceSettings settings = {});
 

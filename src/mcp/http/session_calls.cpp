@@ -4,7 +4,6 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -14,12 +13,12 @@ namespace quillbox::mcp {
 
 namespace asio = boost::asio;
 
-// The flags are read and written on the call's strand only, where the call itself runs, so
-// that the signal is never emitted while the call is being set up or after it ended.
+// The flags are read and written on the session's executor only, where the call itself runs,
+// so that the signal is never emitted while the call is being set up or after it ended.
 struct SessionCalls::Call {
-  explicit Call(asio::any_io_executor executor) : strand(asio::make_strand(std::move(executor))) {}
+  explicit Call(asio::any_io_executor executor) : executor(std::move(executor)) {}
 
-  asio::strand<asio::any_io_executor> strand;
+  asio::any_io_executor executor;
   asio::cancellation_signal signal;
   bool started = false;
   bool finished = false;
@@ -50,7 +49,7 @@ asio::awaitable<std::optional<Outcome>> SessionCalls::run(asio::awaitable<Outcom
   const auto key = admit(call);
   if (!key) co_return std::nullopt;
   auto [failure, outcome] = co_await asio::co_spawn(
-      call->strand, guarded(call, std::move(work)),
+      call->executor, guarded(call, std::move(work)),
       asio::bind_cancellation_slot(call->signal.slot(), asio::as_tuple(asio::use_awaitable)));
   retire(*key);
   if (failure) co_return std::nullopt;
@@ -80,7 +79,7 @@ void SessionCalls::cancel_all() {
       running.push_back(call);
   }
   for (auto& call : running) {
-    asio::post(call->strand, [call] {
+    asio::post(call->executor, [call] {
       call->cancelled = true;
       if (call->started && !call->finished) call->signal.emit(asio::cancellation_type::terminal);
     });

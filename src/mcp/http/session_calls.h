@@ -1,6 +1,6 @@
 #pragma once
 // The calls of one session that are still running, so that closing the session ends them:
-// each runs on a strand of its own with a cancellation signal, and `cancel_all` makes every
+// each runs on the session's executor with a cancellation signal, and `cancel_all` makes every
 // operation it awaits fail at once (a gateway exchange in flight closes its connection). A
 // cancelled call gives no outcome, and a call that starts after the session closed never runs.
 
@@ -26,7 +26,9 @@ class SessionCalls {
   SessionCalls(const SessionCalls&) = delete;
   SessionCalls& operator=(const SessionCalls&) = delete;
 
-  // The call's outcome; nullopt when it was cancelled or the session had closed already.
+  // The call's outcome; nullopt when it was cancelled or the session had closed already. The
+  // caller's executor is the session's, and must run one step at a time (a strand, or an
+  // io_context run by one thread): `cancel_all`, from any thread, reaches the call through it.
   boost::asio::awaitable<std::optional<Outcome>> run(boost::asio::awaitable<Outcome> call);
 
   void cancel_all();

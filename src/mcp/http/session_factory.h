@@ -3,6 +3,8 @@
 
 #include "mcp/protocol/service.h"
 
+#include <boost/asio/any_io_executor.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,7 +12,9 @@
 
 namespace quillbox::mcp {
 
-// The new session's server object, or the reason it could not be built.
-using SessionFactory = std::function<std::variant<std::shared_ptr<Service>, std::string>()>;
+// The new session's server object, whose work runs on `session_executor` (where the session's
+// tasks run), or the reason it could not be built.
+using SessionFactory = std::function<std::variant<std::shared_ptr<Service>, std::string>(
+    const boost::asio::any_io_executor& session_executor)>;
 
 }  // namespace quillbox::mcp
