@@ -71,8 +71,7 @@ void BM_RequestsOnPooledConnections(benchmark::State& state) {
   std::int64_t answered = 0;
   for (auto _ : state) {
     answered += quillbox::testing::run_async([&]() -> asio::awaitable<std::int64_t> {
-      auto client = std::get<std::shared_ptr<gateway::Client>>(
-          gateway::Client::create(co_await asio::this_coro::executor));
+      auto client = *gateway::Client::create(co_await asio::this_coro::executor);
       co_return co_await run_batch(client, address, in_flight);
     });
   }
@@ -114,8 +113,7 @@ void BM_ClientCpuPerRequest(benchmark::State& state) {
   for (auto _ : state) {
     answered += quillbox::testing::run_async(
         [&]() -> asio::awaitable<std::int64_t> {
-          auto client = std::get<std::shared_ptr<gateway::Client>>(
-              gateway::Client::create(co_await asio::this_coro::executor));
+          auto client = *gateway::Client::create(co_await asio::this_coro::executor);
           co_await run_batch(client, address, in_flight);  // fills the pool
           const double start = thread_cpu_seconds();
           const auto count = co_await run_batch(client, address, in_flight);

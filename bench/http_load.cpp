@@ -10,6 +10,7 @@
 // QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one, such as a
 // script that runs it under a profiler.
 
+#include "errors/result.h"
 #include "support/binary_path.h"
 #include "http_load_gateway.h"
 #include "http_load_program.h"
@@ -40,11 +41,12 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
 
 namespace {
 
+using quillbox::fail;
+using quillbox::Result;
 using quillbox::bench::InstantGateway;
 using quillbox::bench::ServerProcess;
 namespace asio = boost::asio;
@@ -166,25 +168,27 @@ asio::awaitable<Reply> post(SessionClient& client, std::string body) {
   co_return reply;
 }
 
-asio::awaitable<std::optional<std::string>> open_session(SessionClient& client,
-                                                         tcp::endpoint server) {
+asio::awaitable<Result<void>> open_session(SessionClient& client, tcp::endpoint server) {
   auto [error] = co_await client.stream.async_connect(server, as_result);
-  if (error) co_return "connect: " + error.message();
+  if (error) co_return fail("connect: " + error.message());
   const auto started = co_await post(client, quillbox::testing::initialize_request(0));
   if (started.status != 200 || started.session_id.size() != 36) {
-    co_return describe("initialize", started);
+    co_return fail(describe("initialize", started));
   }
   client.id = started.session_id;
   const auto initialized = co_await post(client, quillbox::testing::initialized_notification);
-  if (initialized.status != 202) co_return describe("notifications/initialized", initialized);
-  co_return std::nullopt;
+  if (initialized.status != 202) {
+    co_return fail(describe("notifications/initialized", initialized));
+  }
+  co_return Result<void>();
 }
 
 // Opens every session, `opening_at_once` of them at a time.
 asio::awaitable<void> open_sessions(std::vector<std::unique_ptr<SessionClient>>& clients,
                                     std::atomic<std::size_t>& next, tcp::endpoint server) {
   for (auto i = next++; i < clients.size(); i = next++) {
-    clients[i]->failure = co_await open_session(*clients[i], server);
+    auto opened = co_await open_session(*clients[i], server);
+    if (!opened) clients[i]->failure = std::move(opened).error();
   }
 }
 
@@ -233,13 +237,13 @@ class Run {
   }
 
   // Prints the figures; gives why the run failed instead.
-  std::optional<std::string> measure(std::chrono::milliseconds duration);
+  Result<void> measure(std::chrono::milliseconds duration);
 
  private:
-  std::optional<std::string> open_all();
-  std::variant<Load, std::string> load(const CallKind& kind, std::chrono::milliseconds duration);
+  Result<void> open_all();
+  Result<Load> load(const CallKind& kind, std::chrono::milliseconds duration);
   template <class Task> bool run_on_every_session(Task task, Clock::time_point limit);
-  std::optional<std::string> first_failure() const;
+  Result<void> every_session_succeeded() const;
   void print(const std::vector<Figure>& figures) const;
 
   ServerProcess server_;
@@ -256,7 +260,8 @@ template <class Task> bool Run::run_on_every_session(Task task, Clock::time_poin
   return all_done(tasks, limit);
 }
 
-std::optional<std::string> Run::first_failure() const {
+// Fails with the count of failed sessions and the first one's failure.
+Result<void> Run::every_session_succeeded() const {
   std::size_t failed = 0;
   std::optional<std::string> first;
   for (const auto& client : clients_) {
@@ -264,11 +269,12 @@ std::optional<std::string> Run::first_failure() const {
     if (!first) first = *client->failure;
     ++failed;
   }
-  if (!first) return std::nullopt;
-  return fmt::format("{} of {} sessions failed; the first: {}", failed, clients_.size(), *first);
+  if (!first) return Result<void>();
+  return fail(
+      fmt::format("{} of {} sessions failed; the first: {}", failed, clients_.size(), *first));
 }
 
-std::optional<std::string> Run::open_all() {
+Result<void> Run::open_all() {
   const auto start = Clock::now();
   std::atomic<std::size_t> next{0};
   std::vector<std::future<void>> openers;
@@ -276,21 +282,20 @@ std::optional<std::string> Run::open_all() {
     openers.push_back(
         asio::co_spawn(io_, open_sessions(clients_, next, server_.endpoint()), asio::use_future));
   }
-  if (!all_done(openers, start + phase_grace)) return "opening the sessions hung";
-  if (auto failure = first_failure()) return failure;
+  if (!all_done(openers, start + phase_grace)) return fail("opening the sessions hung");
+  if (auto succeeded = every_session_succeeded(); !succeeded) return succeeded;
   const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
   print({{"sessions_opened_per_second", clients_.size() / seconds, "sessions/s"}});
-  return std::nullopt;
+  return Result<void>();
 }
 
 // One call on every session first, outside the measure, then calls on all of them at once.
-std::variant<Load, std::string> Run::load(const CallKind& kind,
-                                          std::chrono::milliseconds duration) {
+Result<Load> Run::load(const CallKind& kind, std::chrono::milliseconds duration) {
   auto warm = [&kind](SessionClient& client) {
     return run_calls(client, kind, Clock::now(), false);
   };
-  if (!run_on_every_session(warm, Clock::now() + phase_grace)) return "the warm-up hung";
-  if (auto failure = first_failure()) return *failure;
+  if (!run_on_every_session(warm, Clock::now() + phase_grace)) return fail("the warm-up hung");
+  if (auto succeeded = every_session_succeeded(); !succeeded) return fail(succeeded.error());
   Load load;
   const auto start = Clock::now();
   const double cpu_before = server_.cpu_seconds();
@@ -298,10 +303,10 @@ std::variant<Load, std::string> Run::load(const CallKind& kind,
   auto calls = [&kind, deadline](SessionClient& client) {
     return run_calls(client, kind, deadline, true);
   };
-  if (!run_on_every_session(calls, deadline + phase_grace)) return "the load hung";
+  if (!run_on_every_session(calls, deadline + phase_grace)) return fail("the load hung");
   load.took = Clock::now() - start;
   load.cpu_seconds = server_.cpu_seconds() - cpu_before;
-  if (auto failure = first_failure()) return *failure;
+  if (auto succeeded = every_session_succeeded(); !succeeded) return fail(succeeded.error());
   for (auto& client : clients_) {
     load.latencies_us.insert(load.latencies_us.end(), client->latencies_us.begin(),
                              client->latencies_us.end());
@@ -329,24 +334,24 @@ std::vector<Figure> load_figures(const CallKind& kind, const Load& load) {
   };
 }
 
-std::optional<std::string> Run::measure(std::chrono::milliseconds duration) {
-  if (!server_.wait_until_accepting()) return "the program did not start:\n" + server_.log();
+Result<void> Run::measure(std::chrono::milliseconds duration) {
+  if (!server_.wait_until_accepting()) return fail("the program did not start:\n" + server_.log());
   std::this_thread::sleep_for(200ms);
   Memory memory{.idle = server_.rss_kib()};
   const double idle_descriptors = server_.open_descriptors();
-  if (auto failure = open_all()) return failure;
+  if (auto opened = open_all(); !opened) return opened;
   memory.sessions_open = server_.rss_kib();
   for (const auto* kind : {&tool_call, &ping}) {
     auto loaded = load(*kind, duration);
-    if (auto* failure = std::get_if<std::string>(&loaded)) return std::move(*failure);
-    print(load_figures(*kind, std::get<Load>(loaded)));
+    if (!loaded) return fail(std::move(loaded).error());
+    print(load_figures(*kind, *loaded));
     if (kind == &tool_call) {
       memory.after_calls = server_.rss_kib();
       print({{"descriptors_above_idle_after_calls", server_.open_descriptors() - idle_descriptors,
               "descriptors"}});
     }
   }
-  if (!server_.running()) return "the program ended under load:\n" + server_.log();
+  if (!server_.running()) return fail("the program ended under load:\n" + server_.log());
   const auto n = static_cast<double>(clients_.size());
   print({{"rss_idle", memory.idle / 1024, "MiB"},
          {"rss_sessions_open", memory.sessions_open / 1024, "MiB"},
@@ -354,7 +359,7 @@ std::optional<std::string> Run::measure(std::chrono::milliseconds duration) {
          {"rss_per_session_open", (memory.sessions_open - memory.idle) / n, "KiB"},
          {"rss_per_session_after_calls", (memory.after_calls - memory.idle) / n, "KiB"},
          {"failed_sessions", 0, "sessions"}});
-  return std::nullopt;
+  return Result<void>();
 }
 
 void Run::print(const std::vector<Figure>& figures) const {
@@ -402,8 +407,9 @@ int main(int argc, char** argv) {
   InstantGateway gateway(gateway_threads);
   for (const auto sessions : options->sessions) {
     Run run(sessions, program_path(), gateway.url());
-    if (auto failure = run.measure(options->duration)) {
-      std::fprintf(stderr, "http load with %zu sessions failed: %s\n", sessions, failure->c_str());
+    if (const auto measured = run.measure(options->duration); !measured) {
+      std::fprintf(stderr, "http load with %zu sessions failed: %s\n", sessions,
+                   measured.error().c_str());
       return 1;
     }
   }

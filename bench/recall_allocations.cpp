@@ -86,8 +86,8 @@ double recall_call_allocations(const std::string& gateway_url) {
   return allocations_per_call([&]() -> asio::awaitable<void> {
     if (!server) {
       const auto executor = co_await asio::this_coro::executor;
-      server = std::get<std::shared_ptr<ToolServer>>(ToolServer::create(
-          ServerExecutors{executor, executor, true}, gateway_url, std::string("bench-key")));
+      server = *ToolServer::create(ServerExecutors{executor, executor, true}, gateway_url,
+                                   std::string("bench-key"));
     }
     auto message = mcp::decode_client_message(recall_line);
     auto& request = std::get<mcp::ClientRequest>(message);
@@ -104,8 +104,8 @@ double gateway_exchange_allocations(const std::string& gateway_url) {
   const auto address = gateway::request_address(gateway_url, "/api/v1/recall");
   return allocations_per_call([&]() -> asio::awaitable<void> {
     if (!client) {
-      client = std::get<std::shared_ptr<gateway::Client>>(gateway::Client::create(
-          co_await asio::this_coro::executor, gateway::ClientOptions{.serial_executor = true}));
+      client = *gateway::Client::create(co_await asio::this_coro::executor,
+                                        gateway::ClientOptions{.serial_executor = true});
     }
     auto request = gateway::start_request(client, gateway::Method::post, address);
     request = gateway::apply_api_key(std::move(request), std::string("bench-key"));

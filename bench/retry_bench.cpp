@@ -34,7 +34,7 @@ asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<gateway::Client> cli
 // The number of calls that ended with the retry's 200.
 asio::awaitable<std::int64_t> run_batch(std::string gateway_url, std::int64_t calls) {
   const auto executor = co_await asio::this_coro::executor;
-  auto client = std::get<std::shared_ptr<gateway::Client>>(gateway::Client::create(executor));
+  auto client = *gateway::Client::create(executor);
   using Call =
       decltype(asio::co_spawn(executor, retried_call(client, gateway_url), asio::deferred));
   std::vector<Call> batch;

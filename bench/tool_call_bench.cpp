@@ -38,8 +38,7 @@ void run_loop(asio::io_context& io, std::function<asio::awaitable<void>()> loop)
 }
 
 std::shared_ptr<ToolServer> make_server(asio::io_context& io, const std::string& gateway_url) {
-  return std::get<std::shared_ptr<ToolServer>>(
-      ToolServer::create(io.get_executor(), gateway_url, std::string("bench-key")));
+  return *ToolServer::create(io.get_executor(), gateway_url, std::string("bench-key"));
 }
 
 void request_loop(benchmark::State& state, const std::string& method, const json::Value& params) {
@@ -76,8 +75,7 @@ void BM_GatewayExchangeAlone(benchmark::State& state) {
   quillbox::testing::FakeGateway gateway;
   gateway.set_default(quillbox::testing::Answer(200, recall_answer));
   asio::io_context io;
-  const auto client =
-      std::get<std::shared_ptr<gateway::Client>>(gateway::Client::create(io.get_executor()));
+  const auto client = *gateway::Client::create(io.get_executor());
   const json::Value body = {{"query", "how do we deploy"}, {"token_budget", 2048}, {"top_k", 5}};
   const auto address = gateway::request_address(gateway.url(), "/api/v1/recall");
   run_loop(io, [&]() -> asio::awaitable<void> {

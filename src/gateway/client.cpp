@@ -98,8 +98,8 @@ ClientOptions delete_client_options() {
   return ClientOptions{.total_timeout = std::chrono::seconds(10), .reuse_connections = false};
 }
 
-std::variant<std::shared_ptr<Client>, std::string>
-Client::create(const asio::any_io_executor& executor, ClientOptions options) {
+Result<std::shared_ptr<Client>> Client::create(const asio::any_io_executor& executor,
+                                               ClientOptions options) {
   ProxyRules proxies(options.proxy.value_or(process_proxy_settings()));
   auto pool = options.reuse_connections ? detail::ConnectionPool::create(executor) : nullptr;
   auto core = std::make_shared<detail::ClientCore>(

@@ -13,6 +13,7 @@
 // The client may be used from any thread of a multi-threaded executor, unless its options say
 // the executor is serial.
 
+#include "errors/result.h"
 #include "gateway/proxy.h"
 #include "gateway/request.h"
 #include "gateway/response.h"
@@ -51,8 +52,8 @@ ClientOptions delete_client_options();
 class Client {
  public:
   // The client, or the description of why it could not be set up.
-  static std::variant<std::shared_ptr<Client>, std::string>
-  create(const boost::asio::any_io_executor& executor, ClientOptions options = {});
+  static Result<std::shared_ptr<Client>> create(const boost::asio::any_io_executor& executor,
+                                                ClientOptions options = {});
 
   // The executor given to `create`; each connection runs on a strand of its own of it, or on
   // it directly when it is serial.

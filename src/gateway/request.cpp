@@ -100,7 +100,7 @@ Request delete_request(const std::shared_ptr<Client>& shared, std::string_view g
   std::shared_ptr<Client> client = shared;
   if (shared) {
     auto own = Client::create(shared->executor(), delete_client_options());
-    if (auto* created = std::get_if<std::shared_ptr<Client>>(&own)) client = std::move(*created);
+    if (own) client = std::move(*own);
   }
   auto request =
       start_request(std::move(client), Method::delete_, request_address(gateway_url, path));

@@ -15,11 +15,11 @@ serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::
   const auto executor = co_await boost::asio::this_coro::executor;
   auto created = ToolServer::create({executor, workers.other_than(executor), true},
                                     std::move(gateway_url), std::move(api_key));
-  if (auto* failure = std::get_if<std::string>(&created)) fatal_stop("Client::new(): " + *failure);
-  auto server = std::get<std::shared_ptr<ToolServer>>(std::move(created));
+  if (!created) fatal_stop("Client::new(): " + created.error());
+  auto server = std::move(*created);
   auto transport = std::make_shared<mcp::StdioTransport>(executor);
-  if (auto failure = co_await mcp::serve_session(std::move(server), std::move(transport))) {
-    co_return Error{*failure, {}};
+  if (auto served = co_await mcp::serve_session(std::move(server), std::move(transport)); !served) {
+    co_return Error{std::move(served).error(), {}};
   }
   co_return std::nullopt;
 }

@@ -12,15 +12,15 @@ SessionServerFactory::SessionServerFactory(HeavyWorkPlacement heavy_work, std::s
     : heavy_work_(std::move(heavy_work)), gateway_url_(std::move(gateway_url)),
       api_key_(std::move(api_key)) {}
 
-std::variant<std::shared_ptr<mcp::Service>, std::string>
+Result<std::shared_ptr<mcp::Service>>
 SessionServerFactory::make_session_server(const asio::any_io_executor& session) const {
   // The session's executor is its connection's, which runs one step at a time.
   auto created = ToolServer::create({session, heavy_work_(session), true}, gateway_url_, api_key_);
-  if (auto* failure = std::get_if<std::string>(&created)) {
-    write_fatal_message("Client::new(): " + *failure);
-    return std::move(*failure);
+  if (!created) {
+    write_fatal_message("Client::new(): " + created.error());
+    return fail(std::move(created).error());
   }
-  return std::get<std::shared_ptr<ToolServer>>(std::move(created));
+  return std::shared_ptr<mcp::Service>(std::move(*created));
 }
 
 mcp::SessionFactory share_session_server_factory(HeavyWorkPlacement heavy_work,

@@ -24,7 +24,7 @@ class SessionServerFactory {
 
   // A ToolServer whose HTTP client cannot be built ends only the connection that asked for
   // it: the fatal text goes to standard error and the process goes on.
-  std::variant<std::shared_ptr<mcp::Service>, std::string>
+  Result<std::shared_ptr<mcp::Service>>
   make_session_server(const boost::asio::any_io_executor& session) const;
 
  private:

@@ -18,21 +18,20 @@ constexpr std::string_view server_instructions =
 ToolServer::ToolServer(Gateway gateway, ToolCatalog catalog)
     : gateway(std::move(gateway)), tool_catalog(std::move(catalog)) {}
 
-std::variant<std::shared_ptr<ToolServer>, std::string>
-ToolServer::create(const ServerExecutors& executors, std::string gateway_url,
-                   std::optional<std::string> api_key) {
+Result<std::shared_ptr<ToolServer>> ToolServer::create(const ServerExecutors& executors,
+                                                       std::string gateway_url,
+                                                       std::optional<std::string> api_key) {
   auto client = gateway::Client::create(
       executors.session, gateway::ClientOptions{.serial_executor = executors.session_is_serial});
-  if (auto* failure = std::get_if<std::string>(&client)) return std::move(*failure);
+  if (!client) return fail(std::move(client).error());
   return std::make_shared<ToolServer>(
-      Gateway(std::move(gateway_url), std::move(api_key),
-              std::get<std::shared_ptr<gateway::Client>>(std::move(client)), executors.heavy_work),
+      Gateway(std::move(gateway_url), std::move(api_key), std::move(*client), executors.heavy_work),
       build_tool_catalog());
 }
 
-std::variant<std::shared_ptr<ToolServer>, std::string>
-ToolServer::create(const asio::any_io_executor& executor, std::string gateway_url,
-                   std::optional<std::string> api_key) {
+Result<std::shared_ptr<ToolServer>> ToolServer::create(const asio::any_io_executor& executor,
+                                                       std::string gateway_url,
+                                                       std::optional<std::string> api_key) {
   return create(ServerExecutors{executor, executor}, std::move(gateway_url), std::move(api_key));
 }
 

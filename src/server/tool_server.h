@@ -3,6 +3,7 @@
 // protocol layer answers everything else a client asks; this object gives it the
 // instructions, the tool list and the tool calls.
 
+#include "errors/result.h"
 #include "gateway/client.h"
 #include "mcp/protocol/service.h"
 #include "server/gateway.h"
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace quillbox {
 
@@ -27,13 +27,13 @@ struct ServerExecutors {
 class ToolServer final : public mcp::Service {
  public:
   // The new server, or the HTTP client's description of why it could not be built.
-  static std::variant<std::shared_ptr<ToolServer>, std::string>
-  create(const ServerExecutors& executors, std::string gateway_url,
-         std::optional<std::string> api_key);
+  static Result<std::shared_ptr<ToolServer>> create(const ServerExecutors& executors,
+                                                    std::string gateway_url,
+                                                    std::optional<std::string> api_key);
   // All of its work on `executor`.
-  static std::variant<std::shared_ptr<ToolServer>, std::string>
-  create(const boost::asio::any_io_executor& executor, std::string gateway_url,
-         std::optional<std::string> api_key);
+  static Result<std::shared_ptr<ToolServer>> create(const boost::asio::any_io_executor& executor,
+                                                    std::string gateway_url,
+                                                    std::optional<std::string> api_key);
 
   ToolServer(Gateway gateway, ToolCatalog catalog);
 

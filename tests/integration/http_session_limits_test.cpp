@@ -2,6 +2,7 @@
 // be: idle sessions expire (shortened for the test), busy ones do not, the store holds at
 // most 10,000, and closing a session ends its calls in flight and their gateway connections.
 
+#include "errors/result.h"
 #include "main/session_server_factory.h"
 #include "support/fake_gateway.h"
 #include "support/http_test_memory.h"
@@ -81,12 +82,13 @@ HttpTestServer::MakeFactory counted(std::shared_ptr<std::atomic<int>> live,
                                     std::string gateway_url = closed_port_url()) {
   return [live, gateway_url](const boost::asio::any_io_executor& executor) -> mcp::SessionFactory {
     auto inner = share_session_server_factory(executor, gateway_url, std::nullopt);
-    return [live, inner](const boost::asio::any_io_executor& session)
-               -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
-      auto made = inner(session);
-      if (auto* failure = std::get_if<std::string>(&made)) return *failure;
-      return std::make_shared<CountedService>(std::get<std::shared_ptr<mcp::Service>>(made), live);
-    };
+    return
+        [live, inner](
+            const boost::asio::any_io_executor& session) -> Result<std::shared_ptr<mcp::Service>> {
+          auto made = inner(session);
+          if (!made) return fail(made.error());
+          return std::shared_ptr<mcp::Service>(std::make_shared<CountedService>(*made, live));
+        };
   };
 }
 
@@ -168,9 +170,8 @@ class BareService final : public mcp::Service {
 };
 
 mcp::SessionFactory bare_factory(const boost::asio::any_io_executor&) {
-  return [](const boost::asio::any_io_executor&)
-             -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
-    return std::make_shared<BareService>();
+  return [](const boost::asio::any_io_executor&) -> Result<std::shared_ptr<mcp::Service>> {
+    return std::shared_ptr<mcp::Service>(std::make_shared<BareService>());
   };
 }
 

@@ -1,6 +1,7 @@
 // Sessions of the streamable HTTP transport in process: their lifetimes, their independence
 // and the event streams that carry their answers.
 
+#include "errors/result.h"
 #include "json/json_read.h"
 #include "mcp/protocol/service.h"
 #include "support/http_test_server.h"
@@ -111,12 +112,12 @@ TEST(HttpSessions, OverlappingRequestsAreAnsweredOnTheirOwnStreamsAsTheyFinish) 
   HttpTestServer server(
       [](const asio::any_io_executor& executor) -> mcp::SessionFactory {
         auto inner = HttpTestServer::tool_server_factory(executor);
-        return [inner](const asio::any_io_executor& session)
-                   -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
-          auto made = inner(session);
-          if (auto* failure = std::get_if<std::string>(&made)) return *failure;
-          return std::make_shared<DelayedCall>(std::get<std::shared_ptr<mcp::Service>>(made));
-        };
+        return
+            [inner](const asio::any_io_executor& session) -> Result<std::shared_ptr<mcp::Service>> {
+              auto made = inner(session);
+              if (!made) return fail(made.error());
+              return std::shared_ptr<mcp::Service>(std::make_shared<DelayedCall>(*made));
+            };
       },
       keep_alive_of(100ms));
   HttpTestClient slow(server.port());

@@ -4,6 +4,7 @@
 // reads stays open as long as it likes. Bounds below are the limits themselves; bounds above
 // leave room for a loaded machine.
 
+#include "errors/result.h"
 #include "mcp/protocol/service.h"
 #include "support/http_test_memory.h"
 #include "support/http_test_raw_client.h"
@@ -118,9 +119,8 @@ class HugeAnswer final : public mcp::Service {
 };
 
 mcp::SessionFactory huge_answer_factory(const boost::asio::any_io_executor&) {
-  return [](const boost::asio::any_io_executor&)
-             -> std::variant<std::shared_ptr<mcp::Service>, std::string> {
-    return std::make_shared<HugeAnswer>();
+  return [](const boost::asio::any_io_executor&) -> Result<std::shared_ptr<mcp::Service>> {
+    return std::shared_ptr<mcp::Service>(std::make_shared<HugeAnswer>());
   };
 }
 

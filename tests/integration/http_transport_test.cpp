@@ -2,6 +2,7 @@
 // io_context of the test's own, driven over loopback by a plain HTTP client. Statuses, texts,
 // headers and paths of single requests.
 
+#include "errors/result.h"
 #include "mcp/http/session_factory.h"
 #include "support/http_test_server.h"
 
@@ -182,7 +183,9 @@ TEST(HttpTransport, RouterSendsMcpAndBelowToServiceAndAnswersOtherPaths404Empty)
 
 TEST(HttpTransport, ServerThatCannotBeBuiltEndsOnlyThatConnectionWithoutAnswer) {
   HttpTestServer server([](const asio::any_io_executor&) -> mcp::SessionFactory {
-    return [](const asio::any_io_executor&) { return std::string("no client"); };
+    return [](const asio::any_io_executor&) -> Result<std::shared_ptr<mcp::Service>> {
+      return fail("no client");
+    };
   });
   HttpTestClient doomed(server.port());
   const auto reply = doomed.send("POST", "/mcp", mcp_post_headers, initialize_request());

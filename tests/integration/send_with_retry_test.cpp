@@ -54,7 +54,7 @@ asio::awaitable<Outcome> call_on(std::shared_ptr<gateway::Client> client, std::s
 }
 
 std::shared_ptr<gateway::Client> make_client(const asio::any_io_executor& executor) {
-  return std::get<std::shared_ptr<gateway::Client>>(gateway::Client::create(executor));
+  return *gateway::Client::create(executor);
 }
 
 Outcome call(const std::string& gateway_url,

@@ -22,7 +22,7 @@ using Build = std::function<gateway::Request(const std::shared_ptr<gateway::Clie
 
 inline std::shared_ptr<gateway::Client> make_client(const boost::asio::any_io_executor& executor,
                                                     gateway::ClientOptions options = {}) {
-  return std::get<std::shared_ptr<gateway::Client>>(gateway::Client::create(executor, options));
+  return *gateway::Client::create(executor, options);
 }
 
 struct Exchange {

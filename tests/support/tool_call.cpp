@@ -46,8 +46,8 @@ ToolAnswer call_tool(const ServerSettings& settings, std::string_view tool,
   return run_async([&]() -> asio::awaitable<ToolAnswer> {
     const auto executor = co_await asio::this_coro::executor;
     auto created = ToolServer::create(executor, settings.gateway_url, settings.api_key);
-    if (auto* failure = std::get_if<std::string>(&created)) throw std::runtime_error(*failure);
-    auto server = std::get<std::shared_ptr<ToolServer>>(std::move(created));
+    if (!created) throw std::runtime_error(created.error());
+    auto server = std::move(*created);
     mcp::ClientRequest request{1, "tools/call", params};
     mcp::RequestContext context{1, std::make_shared<mcp::PeerInfo>()};
     const auto outcome =

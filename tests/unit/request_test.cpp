@@ -13,8 +13,7 @@ namespace {
 class RequestBuilding : public ::testing::Test {
  protected:
   boost::asio::io_context io;
-  std::shared_ptr<Client> client =
-      std::get<std::shared_ptr<Client>>(Client::create(io.get_executor()));
+  std::shared_ptr<Client> client = *Client::create(io.get_executor());
 
   Request post(std::string_view gateway_url, std::string_view path) {
     return start_request(client, Method::post, request_address(gateway_url, path));

@@ -141,8 +141,7 @@ TEST(ToolCatalog, CataloguesBuiltOnOneThreadShareEverySchemaObject) {
 
 TEST(ToolCatalog, ToolsListWritesEveryToolWithNameDescriptionAndTheSharedSchema) {
   asio::io_context io;
-  auto server = std::get<std::shared_ptr<ToolServer>>(
-      ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt));
+  auto server = *ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt);
   const auto listed = list_tools(*server);
 
   // The order is the catalogue's own; the bytes of each tool are fixed.
@@ -185,8 +184,7 @@ TEST(ToolCatalog, ToolsListWritesEveryToolWithNameDescriptionAndTheSharedSchema)
 // Clients see the tools in the catalogue's fixed order, the same in every session and run.
 TEST(ToolCatalog, ToolsListKeepsTheCatalogueOrder) {
   asio::io_context io;
-  auto server = std::get<std::shared_ptr<ToolServer>>(
-      ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt));
+  auto server = *ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt);
   const auto tools = nlohmann::ordered_json::parse(list_tools(*server).text).at("tools");
   ASSERT_EQ(tools.size(), std::size(expected_tools));
   for (std::size_t i = 0; i < tools.size(); ++i)

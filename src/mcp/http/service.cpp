@@ -68,13 +68,17 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// The decoder's reason for a message that must not reach a session.
-std::optional<std::string> decode_fault(const ClientMessage& message) {
-  if (std::holds_alternative<Dropped>(message)) return "a notification that MCP does not define";
+// Fails with the decoder's reason for a message that must not reach a session.
+Result<void> check_decoded(const ClientMessage& message) {
+  if (std::holds_alternative<Dropped>(message)) {
+    return fail("a notification that MCP does not define");
+  }
   const auto* error = std::get_if<DecodeError>(&message);
-  if (!error) return std::nullopt;
-  if (error->code == method_not_found) return fmt::format("unknown method {}", error->message);
-  return error->message;
+  if (!error) return Result<void>();
+  if (error->code == method_not_found) {
+    return fail(fmt::format("unknown method {}", error->message));
+  }
+  return fail(error->message);
 }
 
 // A handshake cut short by the session's closing (a client that gave up) is no failure.
@@ -82,14 +86,16 @@ asio::awaitable<void> run_session(std::shared_ptr<HttpSessionStore> store, std::
                                   std::shared_ptr<Service> service,
                                   std::shared_ptr<HttpSessionTransport> transport) {
   auto guarded = std::make_shared<CancellableService>(std::move(service), transport->calls());
-  const auto failure = co_await serve_session(std::move(guarded), transport);
+  const auto served = co_await serve_session(std::move(guarded), transport);
   transport->close();
   const bool closed_elsewhere = !co_await store->remove(id);
-  if (!failure) co_return;
+  if (served) co_return;
   if (closed_elsewhere) {
-    log::write(log::Level::info, transport_target, fmt::format(session_closed_log, id, *failure));
+    log::write(log::Level::info, transport_target,
+               fmt::format(session_closed_log, id, served.error()));
   } else {
-    log::write(log::Level::error, transport_target, fmt::format(session_failed_log, *failure));
+    log::write(log::Level::error, transport_target,
+               fmt::format(session_failed_log, served.error()));
   }
 }
 
@@ -152,8 +158,9 @@ asio::awaitable<HttpAnswer> StreamableHttpService::handle_post(const HttpRequest
     co_return text_answer(http::status::unsupported_media_type, not_json);
   }
   const auto message = decode_client_message(request.body());
-  if (auto fault = decode_fault(message)) {
-    co_return text_answer(http::status::unsupported_media_type, fmt::format(undecodable, *fault));
+  if (const auto decoded = check_decoded(message); !decoded) {
+    co_return text_answer(http::status::unsupported_media_type,
+                          fmt::format(undecodable, decoded.error()));
   }
   if (const auto id = header_text(request, session_id_header)) {
     co_return co_await post_to_session(std::string(*id), request.body(), message);
@@ -172,8 +179,8 @@ asio::awaitable<HttpAnswer> StreamableHttpService::start_session(const std::stri
   // its connection then never crosses a thread between its request and its answer.
   const auto session_executor = co_await asio::this_coro::executor;
   auto made = factory_(session_executor);
-  if (std::holds_alternative<std::string>(made)) co_return NoAnswer{};
-  auto service = std::get<std::shared_ptr<Service>>(std::move(made));
+  if (!made) co_return NoAnswer{};
+  auto service = std::move(*made);
   auto session = std::make_shared<HttpSessionTransport>(session_executor, session_queue_capacity);
   auto id = new_session_id();
   switch (co_await store_->insert(id, session)) {
@@ -197,8 +204,8 @@ asio::awaitable<HttpAnswer> StreamableHttpService::post_to_session(const std::st
   if (const auto* request = std::get_if<ClientRequest>(&message)) {
     co_return co_await open_answer(std::move(session), request->id, body, std::nullopt);
   }
-  if (auto failure = co_await session->deliver(body)) {
-    co_return internal_error("accept message", *failure);
+  if (auto delivered = co_await session->deliver(body); !delivered) {
+    co_return internal_error("accept message", delivered.error());
   }
   co_return text_answer(http::status::accepted, "");
 }
@@ -208,15 +215,12 @@ StreamableHttpService::open_answer(std::shared_ptr<HttpSessionTransport> session
                                    const RequestId& request_id, const std::string& body,
                                    std::optional<std::string> session_id) {
   auto opened = session->open_answer_stream(request_id);
-  if (auto* failure = std::get_if<std::string>(&opened)) {
-    co_return internal_error("create stream", *failure);
-  }
+  if (!opened) co_return internal_error("create stream", opened.error());
   auto events =
-      std::make_unique<EventStream>(co_await asio::this_coro::executor, session,
-                                    std::get<std::shared_ptr<FrameChannel>>(std::move(opened)),
+      std::make_unique<EventStream>(co_await asio::this_coro::executor, session, std::move(*opened),
                                     EventStream::Ends::after_first_frame, settings_.keep_alive);
-  if (auto failure = co_await session->deliver(body)) {
-    co_return internal_error("create stream", *failure);
+  if (auto delivered = co_await session->deliver(body); !delivered) {
+    co_return internal_error("create stream", delivered.error());
   }
   co_return stream_answer(std::move(events), session_id);
 }
@@ -233,14 +237,15 @@ asio::awaitable<HttpAnswer> StreamableHttpService::handle_get(const HttpRequest&
   // Nothing this server sends is kept for replay, so a resumed stream is a fresh one.
   const bool resumed = header_text(request, last_event_id_header).has_value();
   auto opened = session->open_standalone_stream();
-  if (auto* failure = std::get_if<std::string>(&opened)) {
-    co_return internal_error(resumed ? "resume session" : "create standalone stream", *failure);
+  if (!opened) {
+    co_return internal_error(resumed ? "resume session" : "create standalone stream",
+                             opened.error());
   }
-  co_return stream_answer(
-      std::make_unique<EventStream>(co_await asio::this_coro::executor, std::move(session),
-                                    std::get<std::shared_ptr<FrameChannel>>(std::move(opened)),
-                                    EventStream::Ends::when_closed, settings_.keep_alive),
-      std::nullopt);
+  co_return stream_answer(std::make_unique<EventStream>(co_await asio::this_coro::executor,
+                                                        std::move(session), std::move(*opened),
+                                                        EventStream::Ends::when_closed,
+                                                        settings_.keep_alive),
+                          std::nullopt);
 }
 
 asio::awaitable<HttpAnswer> StreamableHttpService::handle_delete(const HttpRequest& request) {

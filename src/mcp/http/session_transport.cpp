@@ -23,22 +23,21 @@ HttpSessionTransport::HttpSessionTransport(asio::any_io_executor executor,
 
 // A message that fits in the queue is handed over at once; a coroutine suspends only to wait
 // for room, since every suspension is a round trip through the runtime's shared queue.
-asio::awaitable<std::optional<std::string>> HttpSessionTransport::deliver(std::string message) {
+asio::awaitable<Result<void>> HttpSessionTransport::deliver(std::string message) {
   {
     std::lock_guard guard(mutex_);
     touch();
   }
-  if (inbound_.try_send(boost::system::error_code{}, std::move(message))) co_return std::nullopt;
+  if (inbound_.try_send(boost::system::error_code{}, std::move(message))) co_return Result<void>();
   auto [error] =
       co_await inbound_.async_send(boost::system::error_code{}, std::move(message), as_result);
-  if (error) co_return std::string(session_closed);
-  co_return std::nullopt;
+  if (error) co_return fail(std::string(session_closed));
+  co_return Result<void>();
 }
 
-std::variant<std::shared_ptr<FrameChannel>, std::string>
-HttpSessionTransport::open_stream(std::string key) {
+Result<std::shared_ptr<FrameChannel>> HttpSessionTransport::open_stream(std::string key) {
   std::lock_guard guard(mutex_);
-  if (closed_) return std::string(session_closed);
+  if (closed_) return fail(std::string(session_closed));
   auto stream = std::make_shared<FrameChannel>(executor_, queue_capacity_);
   streams_.emplace(std::move(key), stream);
   ++open_streams_;
@@ -46,13 +45,12 @@ HttpSessionTransport::open_stream(std::string key) {
   return stream;
 }
 
-std::variant<std::shared_ptr<FrameChannel>, std::string>
+Result<std::shared_ptr<FrameChannel>>
 HttpSessionTransport::open_answer_stream(const RequestId& id) {
   return open_stream(json::write_json(id));
 }
 
-std::variant<std::shared_ptr<FrameChannel>, std::string>
-HttpSessionTransport::open_standalone_stream() {
+Result<std::shared_ptr<FrameChannel>> HttpSessionTransport::open_standalone_stream() {
   return open_stream(standalone_key);
 }
 

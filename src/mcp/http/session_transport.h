@@ -5,6 +5,7 @@
 // call still running; answers sent after that go nowhere. It keeps the time of its last
 // activity, for the expiry of idle sessions.
 
+#include "errors/result.h"
 #include "mcp/http/session_calls.h"
 #include "mcp/protocol/transport.h"
 
@@ -18,7 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace quillbox::mcp {
 
@@ -29,16 +29,16 @@ class HttpSessionTransport final : public Transport {
  public:
   HttpSessionTransport(boost::asio::any_io_executor executor, std::size_t queue_capacity);
 
-  // Hands one message to the session, waiting while its queue is full. Gives an error text
-  // when the session has ended.
-  boost::asio::awaitable<std::optional<std::string>> deliver(std::string message);
+  // Hands one message to the session, waiting while its queue is full. Fails when the session
+  // has ended.
+  boost::asio::awaitable<Result<void>> deliver(std::string message);
 
   // Opens the stream that receives the answer to request `id`. Open it before the request is
   // delivered, so that the answer cannot arrive first. Gives an error text once closed.
-  std::variant<std::shared_ptr<FrameChannel>, std::string> open_answer_stream(const RequestId& id);
+  Result<std::shared_ptr<FrameChannel>> open_answer_stream(const RequestId& id);
 
   // Opens a stream for messages that answer no request of the client's.
-  std::variant<std::shared_ptr<FrameChannel>, std::string> open_standalone_stream();
+  Result<std::shared_ptr<FrameChannel>> open_standalone_stream();
 
   // Forgets a stream whose HTTP answer has ended.
   void release_stream(const std::shared_ptr<FrameChannel>& stream);
@@ -57,7 +57,7 @@ class HttpSessionTransport final : public Transport {
   void close() override;
 
  private:
-  std::variant<std::shared_ptr<FrameChannel>, std::string> open_stream(std::string key);
+  Result<std::shared_ptr<FrameChannel>> open_stream(std::string key);
   void touch();  // with mutex_ held
 
   boost::asio::any_io_executor executor_;

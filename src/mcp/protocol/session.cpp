@@ -123,12 +123,12 @@ asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
 
 }  // namespace
 
-asio::awaitable<std::optional<std::string>> serve_session(std::shared_ptr<Service> service,
-                                                          std::shared_ptr<Transport> transport) {
+asio::awaitable<Result<void>> serve_session(std::shared_ptr<Service> service,
+                                            std::shared_ptr<Transport> transport) {
   auto session = std::make_shared<Session>(Session{std::move(service), std::move(transport)});
   if (auto shaken = co_await handshake(*session); !shaken) {
     session->transport->close();
-    co_return std::move(shaken).error();
+    co_return shaken;
   }
   const auto peer = session->peer->get();
   log::write(log::Level::info, service_target, "Service initialized as server",
@@ -136,7 +136,7 @@ asio::awaitable<std::optional<std::string>> serve_session(std::shared_ptr<Servic
   co_await session_loop(session);
   session->transport->close();
   log::write(log::Level::info, service_target, "serve finished", {{"reason", "Closed"}});
-  co_return std::nullopt;
+  co_return Result<void>();
 }
 
 }  // namespace quillbox::mcp

@@ -55,12 +55,12 @@ std::optional<std::size_t> read_stdin_now(char* data, std::size_t size) {
   }
 }
 
-std::variant<std::size_t, std::string> write_stdout_now(std::string_view bytes) {
+Result<std::size_t> write_stdout_now(std::string_view bytes) {
   for (;;) {
     const auto n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
-    if (errno != EINTR) return std::string(std::strerror(errno));
+    if (errno != EINTR) return fail(std::strerror(errno));
   }
 }
 
@@ -72,16 +72,16 @@ std::size_t read_stdin(char* data, std::size_t size) {
   }
 }
 
-std::optional<std::string> write_stdout(std::string_view bytes) {
+Result<void> write_stdout(std::string_view bytes) {
   while (!bytes.empty()) {
     const auto n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::strerror(errno);
+      return fail(std::strerror(errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return std::nullopt;
+  return Result<void>();
 }
 
 }  // namespace quillbox::mcp

@@ -3,11 +3,11 @@
 // them: opening the missing ones at start, telling whether the reactor may watch one, and
 // blocking reads and writes where it may not.
 
+#include "errors/result.h"
+
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <variant>
 
 namespace quillbox::mcp {
 
@@ -32,14 +32,14 @@ void restore_flags(int handle, int flags);
 std::optional<std::size_t> read_stdin_now(char* data, std::size_t size);
 
 // On a handle made non-blocking: how much of `bytes` standard output takes now, without
-// waiting; the error's text when the write failed.
-std::variant<std::size_t, std::string> write_stdout_now(std::string_view bytes);
+// waiting; fails with the error's text when the write failed.
+Result<std::size_t> write_stdout_now(std::string_view bytes);
 
 // Reads up to `size` bytes from standard input, waiting; 0 at the end of input. A read error
 // counts as the end.
 std::size_t read_stdin(char* data, std::size_t size);
 
-// Writes all of `bytes` to standard output, waiting; the error's text when that fails.
-std::optional<std::string> write_stdout(std::string_view bytes);
+// Writes all of `bytes` to standard output, waiting; fails with the error's text.
+Result<void> write_stdout(std::string_view bytes);
 
 }  // namespace quillbox::mcp

@@ -14,7 +14,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <deque>
-#include <variant>
 #include <mutex>
 #include <vector>
 
@@ -27,7 +26,7 @@ namespace {
 // One write gathers at most this many waiting frames.
 constexpr std::size_t gathered_frames = 64;
 
-using Completion = asio::any_completion_handler<void(std::optional<std::string>)>;
+using Completion = asio::any_completion_handler<void(Result<void>)>;
 
 struct Pending {
   std::string frame;
@@ -62,18 +61,18 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
       buffers.push_back(asio::buffer(frame.substr(i == 0 ? front_written : 0)));
     }
     descriptor->async_write_some(buffers, [self = shared_from_this()](auto error, auto n) {
-      self->on_written(error ? std::optional<std::string>(error.message()) : std::nullopt, n);
+      self->on_written(error ? Result<void>(fail(error.message())) : Result<void>(), n);
     });
   }
 
-  void on_written(std::optional<std::string> failure, std::size_t n) {
+  void on_written(Result<void> written, std::size_t n) {
     std::vector<Pending> done;
     std::size_t paid = 0;
     {
       const std::lock_guard lock(mutex);
       front_written += n;
-      while (!queue.empty() && (failure || front_written >= queue.front().frame.size())) {
-        front_written = failure ? 0 : front_written - queue.front().frame.size();
+      while (!queue.empty() && (!written || front_written >= queue.front().frame.size())) {
+        front_written = written ? front_written - queue.front().frame.size() : 0;
         paid += queue.front().frame.size();
         done.push_back(std::move(queue.front()));
         queue.pop_front();
@@ -82,7 +81,7 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
       if (writing) write_queued();
     }
     for (auto& pending : done) {
-      asio::post(pending.executor, asio::append(std::move(pending.written), failure));
+      asio::post(pending.executor, asio::append(std::move(pending.written), written));
     }
     gate->answers_written(paid);
   }
@@ -102,21 +101,19 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
   {
     const std::lock_guard lock(state_->mutex);
     if (!state_->descriptor) {
-      if (auto failure = write_stdout(frame)) co_return fail(std::move(*failure));
-      co_return Result<void>();
+      co_return write_stdout(frame);
     }
     if (!state_->writing && state_->queue.empty()) {
-      auto taken = write_stdout_now(frame);
-      if (auto* failure = std::get_if<std::string>(&taken)) co_return fail(std::move(*failure));
-      const auto n = std::get<std::size_t>(taken);
+      const auto taken = write_stdout_now(frame);
+      if (!taken) co_return fail(taken.error());
+      const auto n = *taken;
       if (n == frame.size()) co_return Result<void>();
       frame.erase(0, n);
       // The rest goes first, before any frame queued from now on.
       state_->writing = reserved = true;
     }
   }
-  auto failure = co_await asio::async_initiate<decltype(asio::use_awaitable),
-                                               void(std::optional<std::string>)>(
+  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result<void>)>(
       [state = state_, reserved, frame = std::move(frame)](auto handler) mutable {
         auto executor = asio::prefer(asio::get_associated_executor(handler),
                                      asio::execution::outstanding_work.tracked);
@@ -134,8 +131,6 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
         }
       },
       asio::use_awaitable);
-  if (failure) co_return fail(std::move(*failure));
-  co_return Result<void>();
 }
 
 }  // namespace quillbox::mcp
