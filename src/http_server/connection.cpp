@@ -79,7 +79,7 @@ class Connection {
 
 template <class Buffers> asio::awaitable<bool> Connection::write_all(const Buffers& buffers) {
   timed_.limit(limits_.write_time);
-  auto [error, written] = co_await asio::async_write(timed_.socket(), buffers, as_result);
+  auto [error, written] = co_await asio::async_write(timed_, buffers, as_result);
   co_return !error;
 }
 
@@ -91,11 +91,10 @@ asio::awaitable<bool> Connection::write_response(mcp::HttpResponse response,
   timed_.limit(limits_.write_time);
   if (exchange.head_only) {
     http::response_serializer<http::string_body> serializer(response);
-    auto [error, written] =
-        co_await http::async_write_header(timed_.socket(), serializer, as_result);
+    auto [error, written] = co_await http::async_write_header(timed_, serializer, as_result);
     co_return !error;
   }
-  auto [error, written] = co_await http::async_write(timed_.socket(), response, as_result);
+  auto [error, written] = co_await http::async_write(timed_, response, as_result);
   co_return !error;
 }
 
@@ -107,7 +106,7 @@ asio::awaitable<bool> Connection::write_stream(mcp::StreamAnswer answer, const E
   answer.head.chunked(chunked);
   http::response_serializer<http::empty_body> serializer(answer.head);
   timed_.limit(limits_.write_time);
-  auto [error, written] = co_await http::async_write_header(timed_.socket(), serializer, as_result);
+  auto [error, written] = co_await http::async_write_header(timed_, serializer, as_result);
   if (error) co_return false;
   const auto last_chunk = http::make_chunk_last();
   for (;;) {
@@ -156,7 +155,7 @@ asio::awaitable<void> Connection::refuse(Refusal refusal) {
   timed_.limit(linger_time);
   std::array<char, 4096> dropped;
   for (;;) {
-    auto [error, read] = co_await timed_.socket().async_read_some(asio::buffer(dropped), as_result);
+    auto [error, read] = co_await timed_.async_read_some(asio::buffer(dropped), as_result);
     if (error) break;
   }
 }

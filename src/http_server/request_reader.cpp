@@ -77,7 +77,7 @@ std::optional<Refusal> check_head(const Parser& parser) {
 asio::awaitable<bool> first_bytes_arrived(TimedSocket& connection, beast::flat_buffer& buffer,
                                           const ConnectionLimits& limits) {
   connection.limit(limits.idle_time);
-  auto [error, read] = co_await connection.socket().async_read_some(
+  auto [error, read] = co_await connection.async_read_some(
       buffer.prepare(beast::read_size(buffer, first_read_size)), as_result);
   buffer.commit(read);
   co_return !error;
@@ -90,13 +90,12 @@ asio::awaitable<std::optional<RequestRead>> read_body(TimedSocket& connection,
   if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
     connection.limit(limits.write_time);
     auto [error, written] =
-        co_await asio::async_write(connection.socket(), asio::buffer(continue_line), as_result);
+        co_await asio::async_write(connection, asio::buffer(continue_line), as_result);
     if (error) co_return ConnectionEnded{};
   }
   while (!parser.is_done()) {
     connection.limit(limits.body_gap);
-    auto [error, read] =
-        co_await http::async_read_some(connection.socket(), buffer, parser, as_result);
+    auto [error, read] = co_await http::async_read_some(connection, buffer, parser, as_result);
     if (error) co_return read_failure(error, connection.expired(), buffer);
   }
   co_return std::nullopt;
@@ -113,8 +112,7 @@ asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_b
   parser.header_limit(static_cast<std::uint32_t>(limits.head_bytes));
   parser.body_limit(limits.body_bytes);
   connection.limit(limits.head_time);
-  auto [error, head_size] =
-      co_await http::async_read_header(connection.socket(), buffer, parser, as_result);
+  auto [error, head_size] = co_await http::async_read_header(connection, buffer, parser, as_result);
   if (error) co_return read_failure(error, connection.expired(), buffer);
   if (auto refusal = check_head(parser)) co_return *refusal;
   // Chunk-size lines count against the head's cap with the head itself.

@@ -2,8 +2,17 @@
 // A connection's socket with one time limit at a time: when the limit passes, every operation
 // pending on the socket is cancelled and `expired` tells that this is why it failed. The
 // socket stays open, so a status can still be written after a read ran out of time.
+//
+// It is itself the stream that reads and writes go through: once the limit has passed, every
+// further read or write fails at once. A limit that passes between two steps of a composed
+// operation, when nothing is pending to cancel, still ends that operation.
 
+#include <boost/asio/append.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
@@ -21,6 +30,29 @@ class TimedSocket {
 
   boost::asio::ip::tcp::socket& socket() { return state_->socket; }
 
+  using executor_type = boost::asio::ip::tcp::socket::executor_type;
+  executor_type get_executor() { return state_->socket.get_executor(); }
+
+  template <typename Buffers, typename Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return boost::asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
+        [state = state_](auto handler, const Buffers& parts) {
+          if (state->expired) return fail_at_once(*state, std::move(handler));
+          state->socket.async_read_some(parts, std::move(handler));
+        },
+        token, buffers);
+  }
+
+  template <typename Buffers, typename Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    return boost::asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
+        [state = state_](auto handler, const Buffers& parts) {
+          if (state->expired) return fail_at_once(*state, std::move(handler));
+          state->socket.async_write_some(parts, std::move(handler));
+        },
+        token, buffers);
+  }
+
   // Replaces the limit in force by one that ends `limit` from now.
   void limit(std::chrono::steady_clock::duration limit);
   // No limit, while the connection waits for something other than its client.
@@ -37,6 +69,14 @@ class TimedSocket {
     std::uint64_t generation = 0;
     bool expired = false;
   };
+
+  template <typename Handler> static void fail_at_once(State& state, Handler handler) {
+    const auto executor =
+        boost::asio::get_associated_executor(handler, state.socket.get_executor());
+    boost::asio::post(executor,
+                      boost::asio::append(std::move(handler), boost::asio::error::operation_aborted,
+                                          std::size_t{0}));
+  }
 
   std::shared_ptr<State> state_;
 };
