@@ -11,9 +11,9 @@
 // script that runs it under a profiler.
 
 #include "errors/result.h"
-#include "support/binary_path.h"
 #include "http_load_gateway.h"
 #include "http_load_program.h"
+#include "program_under_test.h"
 #include "support/fake_gateway.h"
 #include "support/http_test_server.h"
 
@@ -382,11 +382,6 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return options;
 }
 
-std::string program_path() {
-  const char* chosen = std::getenv("QUILLBOX_BENCH_PROGRAM");
-  return chosen ? chosen : QUILLBOX_BINARY;
-}
-
 // Two sockets per session in the program and in this process, and more while they turn over.
 void raise_descriptor_limit() {
   rlimit limit{};
@@ -406,7 +401,7 @@ int main(int argc, char** argv) {
   raise_descriptor_limit();
   InstantGateway gateway(gateway_threads);
   for (const auto sessions : options->sessions) {
-    Run run(sessions, program_path(), gateway.url());
+    Run run(sessions, std::string(quillbox::bench::program_under_test()), gateway.url());
     if (const auto measured = run.measure(options->duration); !measured) {
       std::fprintf(stderr, "http load with %zu sessions failed: %s\n", sessions,
                    measured.error().c_str());

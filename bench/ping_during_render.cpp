@@ -8,6 +8,7 @@
 //
 // QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one.
 
+#include "program_under_test.h"
 #include "support/stdio_fault_client.h"
 #include "support/fake_gateway.h"
 
@@ -15,9 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -120,14 +119,4 @@ void run(const char* program) {
 
 }  // namespace
 
-int main() {
-  std::signal(SIGPIPE, SIG_IGN);
-  try {
-    const char* chosen = std::getenv("QUILLBOX_BENCH_PROGRAM");
-    run(chosen ? chosen : QUILLBOX_BINARY);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "ping_during_render: %s\n", failure.what());
-    return 1;
-  }
-  return 0;
-}
+int main() { return quillbox::bench::run_driver("ping_during_render", run); }

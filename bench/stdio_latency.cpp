@@ -16,6 +16,7 @@
 // QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one, such as a
 // script that runs it under a profiler.
 
+#include "program_under_test.h"
 #include "support/stdio_fault_client.h"
 #include "http_load_gateway.h"
 #include "plain_http_exchange.h"
@@ -28,9 +29,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -340,14 +338,4 @@ void run(const char* program) {
 
 }  // namespace
 
-int main() {
-  std::signal(SIGPIPE, SIG_IGN);
-  try {
-    const char* chosen = std::getenv("QUILLBOX_BENCH_PROGRAM");
-    run(chosen ? chosen : QUILLBOX_BINARY);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "stdio_latency: %s\n", failure.what());
-    return 1;
-  }
-  return 0;
-}
+int main() { return quillbox::bench::run_driver("stdio_latency", run); }
