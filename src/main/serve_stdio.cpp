@@ -18,9 +18,9 @@ serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::
   if (!created) fatal_stop("Client::new(): " + created.error());
   auto server = std::move(*created);
   auto transport = std::make_shared<mcp::StdioTransport>(executor);
-  if (auto served = co_await mcp::serve_session(std::move(server), std::move(transport)); !served) {
-    co_return Error{std::move(served).error(), {}};
-  }
+  auto served = co_await mcp::serve_session(std::move(server), transport);
+  co_await transport->drain();
+  if (!served) co_return Error{std::move(served).error(), {}};
   co_return std::nullopt;
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillbox::testing {
@@ -31,11 +33,14 @@ struct Run {
   int status;
 };
 
-// Writes all of `input` at once, closes standard input and collects everything.
-Run run_with_input(const std::string& input) {
+// Writes all of `input` at once, closes standard input and collects everything, starting to
+// read only after `reader_late`.
+Run run_with_input(const std::string& input,
+                   std::chrono::milliseconds reader_late = std::chrono::milliseconds(0)) {
   ChildProcess child(QUILLBOX_BINARY, test_environment());
   child.write_stdin(input);
   child.close_stdin();
+  std::this_thread::sleep_for(reader_late);
   Run run;
   run.status = child.wait();
   std::string rest = child.remaining_stdout();
@@ -126,6 +131,29 @@ TEST(StdioSession, TakesCrLfLinesAndAnUnterminatedLastLine) {
   EXPECT_EQ(answers, (std::vector<std::string>{R"({"jsonrpc":"2.0","id":2,"result":{}})",
                                                R"({"jsonrpc":"2.0","id":3,"result":{}})"}));
   EXPECT_EQ(run.status, 0);
+}
+
+// Answers made before the input ended are more than a pipe holds; they must all reach a
+// reader that comes late, in order, however the process's end races them.
+TEST(StdioSession, AnswersOutlastTheInputForALateReader) {
+  struct Case {
+    std::string method;
+    int count;
+  };
+  for (const auto& [method, count] : {Case{"tools/list", 40}, Case{"ping", 3000}}) {
+    std::string input = initialize(1, "2025-03-26") + "\n" + initialized + "\n";
+    for (int id = 100; id < 100 + count; ++id) {
+      input += R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + method +
+               R"("})" + "\n";
+    }
+    const auto run = run_with_input(input, std::chrono::milliseconds(300));
+    ASSERT_EQ(run.stdout_lines.size(), static_cast<std::size_t>(count) + 1) << method;
+    for (int i = 1; i <= count; ++i) {
+      const std::string start = R"({"jsonrpc":"2.0","id":)" + std::to_string(99 + i) + ",";
+      ASSERT_EQ(run.stdout_lines[i].rfind(start, 0), 0u) << method << " answer " << i;
+    }
+    EXPECT_EQ(run.status, 0);
+  }
 }
 
 // One stray line must not end the session and drop the answers still in flight.

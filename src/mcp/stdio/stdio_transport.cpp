@@ -6,6 +6,8 @@
 #include "mcp/stdio/stdin_reader.h"
 #include "mcp/stdio/stdout_writer.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include <array>
@@ -29,8 +31,10 @@ DecodeError line_too_long() {
 
 struct StdioTransport::State {
   explicit State(const asio::any_io_executor& executor)
-      : gate(std::make_shared<ReadGate>()), reader(executor), writer(executor, gate) {}
+      : executor(executor), gate(std::make_shared<ReadGate>()), reader(executor),
+        writer(executor, gate) {}
 
+  asio::any_io_executor executor;
   std::shared_ptr<ReadGate> gate;
   StdinReader reader;
   StdoutWriter writer;
@@ -73,7 +77,14 @@ void StdioTransport::call_started() { state_->gate->call_started(); }
 
 void StdioTransport::call_finished() { state_->gate->call_finished(); }
 
-// Frames already handed to the writer still go out; the process closes the handles at exit.
+// The handles stay open until the process exits; `drain` writes out what was sent.
 void StdioTransport::close() {}
+
+asio::awaitable<void> StdioTransport::drain() {
+  // Calls started from the last lines read have not had a turn yet; one round of the session's
+  // executor lets those that need no input or output hand their answers over first.
+  co_await asio::post(state_->executor, asio::use_awaitable);
+  co_await state_->writer.drain();
+}
 
 }  // namespace quillbox::mcp

@@ -7,7 +7,8 @@
 // thread whenever the handles allow it (see StdinReader and StdoutWriter). Input is not read
 // further while the read gate is closed: too many answers waiting to be written, or too many
 // calls running. A line longer than the framer keeps is answered as a bad line here, and the
-// session goes on.
+// session goes on. When the session ends, `drain` holds the process until the answers it
+// produced have reached standard output.
 
 #include "mcp/protocol/transport.h"
 
@@ -27,6 +28,10 @@ class StdioTransport final : public Transport {
   void call_started() override;
   void call_finished() override;
   void close() override;
+
+  // Once the session has ended: completes when every answer handed over so far has been
+  // written, or standard output has failed. Answers of calls still running are dropped.
+  boost::asio::awaitable<void> drain();
 
   struct State;
 

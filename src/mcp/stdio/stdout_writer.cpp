@@ -34,6 +34,11 @@ struct Pending {
   asio::any_io_executor executor;
 };
 
+struct DrainWaiter {
+  asio::any_completion_handler<void()> drained;
+  asio::any_io_executor executor;
+};
+
 }  // namespace
 
 // Non-blocking: the open file is the client's pipe, which no one else writes (standard error
@@ -46,6 +51,8 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
   std::deque<Pending> queue;
   std::size_t front_written = 0;  // of the first queued frame
   bool writing = false;           // a sender or the reactor owns the handle's next write
+  bool drained = false;           // frames given from now on are dropped
+  std::vector<DrainWaiter> drain_waiters;
 
   ~State() {
     if (!descriptor) return;
@@ -84,6 +91,20 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
       asio::post(pending.executor, asio::append(std::move(pending.written), written));
     }
     gate->answers_written(paid);
+    wake_drain_waiters();
+  }
+
+  void wake_drain_waiters() {
+    std::vector<DrainWaiter> waiters;
+    {
+      const std::lock_guard lock(mutex);
+      if (drain_waiters.empty() || writing || !queue.empty()) return;
+      drained = true;
+      waiters.swap(drain_waiters);
+    }
+    for (auto& waiter : waiters) {
+      asio::post(waiter.executor, std::move(waiter.drained));
+    }
   }
 };
 
@@ -100,6 +121,7 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
   bool reserved = false;
   {
     const std::lock_guard lock(state_->mutex);
+    if (state_->drained) co_return Result<void>();
     if (!state_->descriptor) {
       co_return write_stdout(frame);
     }
@@ -129,6 +151,20 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
           state->writing = true;
           state->write_queued();
         }
+      },
+      asio::use_awaitable);
+}
+
+asio::awaitable<void> StdoutWriter::drain() {
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+      [state = state_](auto handler) {
+        auto executor = asio::prefer(asio::get_associated_executor(handler),
+                                     asio::execution::outstanding_work.tracked);
+        {
+          const std::lock_guard lock(state->mutex);
+          state->drain_waiters.push_back({std::move(handler), std::move(executor)});
+        }
+        state->wake_drain_waiters();
       },
       asio::use_awaitable);
 }

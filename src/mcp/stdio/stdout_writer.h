@@ -20,8 +20,14 @@ class StdoutWriter {
  public:
   StdoutWriter(const boost::asio::any_io_executor& executor, std::shared_ptr<ReadGate> gate);
 
-  // Completes once the frame is written, or with the write error's text.
+  // Completes once the frame is written, or with the write error's text. After `drain` has
+  // completed, a frame is dropped unwritten and the write succeeds.
   boost::asio::awaitable<Result<void>> write(std::string frame);
+
+  // Completes once every frame given so far has been written, or has failed with a write
+  // error (a broken pipe ends the wait at once), however slowly the reader takes them. No
+  // frame is written afterwards, so none is cut short when the process exits.
+  boost::asio::awaitable<void> drain();
 
   struct State;
 
