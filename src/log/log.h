@@ -3,6 +3,8 @@
 // standard error as one line each, with one write per line.
 
 #include "errors/result.h"
+#include "log/field.h"
+#include "log/level.h"
 
 #include <initializer_list>
 #include <optional>
@@ -10,15 +12,6 @@
 #include <string_view>
 
 namespace quillbox::log {
-
-// From the most detailed to the most severe; the filter compares levels by this order.
-enum class Level { trace, debug, info, warn, error };
-
-// One `name=value` field after the message; `value` is already in its diagnostic form.
-struct Field {
-  std::string_view name;
-  std::string value;
-};
 
 // Installs the sink once. `filter` is the filter variable's value (nullopt when unset or
 // not Unicode), `no_color` that of NO_COLOR. Fails when a sink is already installed.

@@ -2,7 +2,7 @@
 // The target filter: which events pass, decided from an event's level and target alone so that
 // callers can ask before they format anything.
 
-#include "log/log.h"
+#include "log/level.h"
 
 #include <optional>
 #include <string>

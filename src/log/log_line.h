@@ -2,7 +2,8 @@
 // The text of one event line, built without touching any global state so that its bytes can be
 // checked on their own.
 
-#include "log/log.h"
+#include "log/field.h"
+#include "log/level.h"
 
 #include <chrono>
 #include <optional>
