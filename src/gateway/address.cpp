@@ -3,6 +3,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -46,6 +47,45 @@ std::optional<std::uint16_t> port_of(const urls::url_view& url, bool tls) {
   return static_cast<std::uint16_t>(value);
 }
 
+// Bytes that a host name never holds once its percent-escapes are decoded, as the URL rules
+// forbid them in a domain: blanks, control bytes, "%" and the delimiters of an address.
+// Non-ASCII bytes are not among them.
+bool is_forbidden_in_host_name(unsigned char byte) {
+  return byte <= 0x20 || byte == 0x7F ||
+         std::string_view("#%/:<>?@[\\]^|").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+bool is_usable_host_name(const std::string& name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+    return is_forbidden_in_host_name(static_cast<unsigned char>(c));
+  });
+}
+
+// Boost.URL takes whatever follows the host or port up to "/", "?" or "#" as the path
+// ("http://gw:80x" has the path "x"), so a host or port that runs on into other bytes shows as a
+// path that does not start with "/".
+bool authority_ends_cleanly(const urls::url_view& url) {
+  const auto path = url.encoded_path();
+  return path.empty() || path.starts_with('/');
+}
+
+// An IPv4 address, a bracketed IPv6 address, or a name without forbidden bytes; a bracketed
+// literal of a future IP version names nothing to connect to.
+bool has_usable_host(const urls::url_view& url) {
+  if (!authority_ends_cleanly(url)) return false;
+  switch (url.host_type()) {
+  case urls::host_type::ipv4:
+  case urls::host_type::ipv6:
+    return true;
+  case urls::host_type::name:
+    return is_usable_host_name(url.host_name());
+  case urls::host_type::none:
+  case urls::host_type::ipvfuture:
+    break;
+  }
+  return false;
+}
+
 void take_credentials(const urls::url_view& url, Address& address) {
   if (!url.has_userinfo()) return;
   address.user = url.user();
@@ -58,7 +98,7 @@ std::variant<Address, SendError> parse_address(std::string_view text) {
   const SendError unparsable{SendErrorKind::builder, std::nullopt};
   const std::string encoded = percent_encode_unsafe_bytes(text);
   const auto parsed = urls::parse_uri(encoded);
-  if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) return unparsable;
+  if (!parsed || !parsed->has_authority() || !has_usable_host(*parsed)) return unparsable;
   urls::url url(*parsed);
   url.normalize_scheme();
   url.normalize_authority();

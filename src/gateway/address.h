@@ -1,9 +1,12 @@
 #pragma once
 // A gateway address taken apart for sending: whether it uses TLS, where to connect, what the
 // Host header and the request line carry, and the credentials it holds. Parsing accepts what
-// a browser's address bar would: blanks, control and non-ASCII bytes are percent-encoded
-// first; the path is kept as written, dot segments included. Only absolute http and https
-// addresses with a host are accepted.
+// a browser's address bar would: in the path, query and credentials, blanks, control and
+// non-ASCII bytes are percent-encoded; the path is kept as written, dot segments included.
+// Only absolute http and https addresses with a host are accepted. The host is an IPv4 address,
+// a bracketed IPv6 address, or a name that, its percent-escapes decoded, holds no blank, no
+// control byte and none of "# % / : < > ? @ [ \ ] ^ |", as the URL rules have it; its non-ASCII
+// bytes are kept, resolved as they are and percent-encoded in the Host header.
 
 #include "gateway/send_error.h"
 
@@ -33,8 +36,8 @@ struct Address {
 };
 
 // The address, or the failure that keeps it from being sent: a "builder error" without
-// address for a text that is not an absolute URL with a host and a valid port, one naming the
-// address for a scheme other than http and https.
+// address for a text that is not an absolute URL with a usable host and a valid port, one
+// naming the address for a scheme other than http and https.
 std::variant<Address, SendError> parse_address(std::string_view text);
 
 // The address that a redirect's `location` names, resolved against `base`, or nullopt when

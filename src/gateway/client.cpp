@@ -35,11 +35,10 @@ asio::any_io_executor connection_executor(const detail::ClientCore& core) {
   return asio::make_strand(core.executor);
 }
 
-// Sends the hop on a pooled connection or a new one; the connection holding the final head,
-// or why there is none.
+// Sends the hop, through `proxy` unless it is null, on a pooled connection or a new one; the
+// connection holding the final head, or why there is none.
 asio::awaitable<std::variant<std::shared_ptr<Connection>, SendErrorKind>>
-send_hop(const detail::ClientCore& core, const Hop& hop, Deadline deadline) {
-  const Proxy* proxy = core.proxies.proxy_for(hop.address);
+send_hop(const detail::ClientCore& core, const Hop& hop, const Proxy* proxy, Deadline deadline) {
   auto key = pool_key(hop.address, proxy);
   auto connection = core.pool ? core.pool->take(key) : nullptr;
   const bool fresh = !connection;
@@ -78,7 +77,11 @@ asio::awaitable<SendResult> send_hops(std::shared_ptr<detail::ClientCore> core, 
     deadline = std::chrono::steady_clock::now() + *core->options.total_timeout;
   }
   for (int redirects = 0;; ++redirects) {
-    auto sent = co_await send_hop(*core, hop, deadline);
+    // A proxy that must carry the hop but cannot be used never lets it go direct; like an
+    // address that does not parse, the failure names no address.
+    const auto proxy = core->proxies.proxy_for(hop.address);
+    if (!proxy) co_return SendError{SendErrorKind::builder, std::nullopt};
+    auto sent = co_await send_hop(*core, hop, *proxy, deadline);
     if (auto* kind = std::get_if<SendErrorKind>(&sent)) co_return SendError{*kind, address};
     auto connection = std::get<std::shared_ptr<Connection>>(std::move(sent));
     const auto location = location_of(*connection);

@@ -72,8 +72,9 @@ using SendResult = std::variant<Response, SendError>;
 // Sends the request on its client and completes once the final response's status line and
 // headers have arrived (redirects followed), or with the send's failure. A request that
 // failed while being built fails here at once, as does one whose scheme is neither http nor
-// https. Throws boost::system::system_error (operation_aborted) when the awaiting coroutine
-// is cancelled; the exchange is then abandoned and its connection closed, never pooled.
+// https, and one (or a redirect of one) that needs a proxy whose setting cannot be used. Throws
+// boost::system::system_error (operation_aborted) when the awaiting coroutine is cancelled; the
+// exchange is then abandoned and its connection closed, never pooled.
 boost::asio::awaitable<SendResult> send(Request request);
 
 }  // namespace quillbox::gateway

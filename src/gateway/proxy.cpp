@@ -2,51 +2,29 @@
 
 #include "gateway/base64.h"
 
-#include <algorithm>
-#include <cctype>
+#include <fmt/format.h>
 
 namespace quillbox::gateway {
 namespace {
+
+constexpr std::string_view unsupported_scheme = "the scheme \"{}\" is not supported (only http "
+                                                "proxies are)";
+constexpr std::string_view not_a_proxy_address = "its value is not a proxy address";
 
 ProxySettings& settings_of_process() {
   static ProxySettings settings;
   return settings;
 }
 
-std::optional<Proxy> parse_proxy(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  const bool has_scheme = text->find("://") != std::string::npos;
-  auto parsed = parse_address(has_scheme ? *text : "http://" + *text);
-  auto* address = std::get_if<Address>(&parsed);
-  // The proxy itself is spoken to in plain HTTP; a TLS proxy is not supported.
-  if (!address || address->tls) return std::nullopt;
-  Proxy proxy{std::move(*address), std::nullopt};
-  if (proxy.address.user) {
-    proxy.authorization =
-        basic_credentials(*proxy.address.user, proxy.address.password.value_or(""));
-  }
-  return proxy;
+Failure unsupported(std::string_view scheme) {
+  return fail(fmt::format(unsupported_scheme, scheme));
 }
 
-std::string lower_case(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool matches_entry(std::string_view host, std::string_view entry) {
-  if (entry.starts_with('.')) entry.remove_prefix(1);
-  if (entry.empty()) return false;
-  if (host == entry) return true;
-  return host.size() > entry.size() && host.ends_with(entry) &&
-         host[host.size() - entry.size() - 1] == '.';
+// An address's failure names the address only for a scheme other than http and https; only
+// that scheme is repeated, never the rest, which may hold credentials.
+Failure unusable(const SendError& failure) {
+  if (!failure.url) return fail(std::string(not_a_proxy_address));
+  return unsupported(std::string_view(*failure.url).substr(0, failure.url->find(':')));
 }
 
 }  // namespace
@@ -55,25 +33,30 @@ void use_proxy_settings(ProxySettings settings) { settings_of_process() = std::m
 
 const ProxySettings& process_proxy_settings() { return settings_of_process(); }
 
-ProxyRules::ProxyRules(const ProxySettings& settings)
-    : http_(parse_proxy(settings.http_proxy)), https_(parse_proxy(settings.https_proxy)),
-      no_proxy_(lower_case(settings.no_proxy.value_or(""))) {}
-
-const Proxy* ProxyRules::proxy_for(const Address& target) const {
-  const auto& proxy = target.tls ? https_ : http_;
-  if (!proxy || bypasses(lower_case(target.host))) return nullptr;
-  return &*proxy;
+Result<std::optional<Proxy>> parse_proxy(const std::optional<std::string>& setting) {
+  if (!setting || setting->empty()) return std::optional<Proxy>();
+  const bool has_scheme = setting->find("://") != std::string::npos;
+  auto parsed = parse_address(has_scheme ? *setting : "http://" + *setting);
+  if (const auto* failure = std::get_if<SendError>(&parsed)) return unusable(*failure);
+  auto& address = std::get<Address>(parsed);
+  if (address.tls) return unsupported("https");
+  Proxy proxy{std::move(address), std::nullopt};
+  if (proxy.address.user) {
+    proxy.authorization =
+        basic_credentials(*proxy.address.user, proxy.address.password.value_or(""));
+  }
+  return std::optional<Proxy>(std::move(proxy));
 }
 
-bool ProxyRules::bypasses(std::string_view host) const {
-  std::string_view rest = no_proxy_;
-  while (!rest.empty()) {
-    const auto comma = std::min(rest.find(','), rest.size());
-    const auto entry = trim(rest.substr(0, comma));
-    rest.remove_prefix(std::min(comma + 1, rest.size()));
-    if (entry == "*" || matches_entry(host, entry)) return true;
-  }
-  return false;
+ProxyRules::ProxyRules(const ProxySettings& settings)
+    : http_(parse_proxy(settings.http_proxy)), https_(parse_proxy(settings.https_proxy)),
+      no_proxy_(settings.no_proxy.value_or("")) {}
+
+Result<const Proxy*> ProxyRules::proxy_for(const Address& target) const {
+  const auto& proxy = target.tls ? https_ : http_;
+  if ((proxy && !*proxy) || no_proxy_.exempts(target.host)) return nullptr;
+  if (!proxy) return fail(proxy.error());
+  return &**proxy;
 }
 
 }  // namespace quillbox::gateway

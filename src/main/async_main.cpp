@@ -16,6 +16,8 @@ boost::asio::awaitable<std::optional<Error>> async_main(const Workers& workers) 
     fatal_stop("setting the global default logging sink failed: " + installed.error());
   }
   Config config = read_config();
+  for (const auto& warning : proxy_warnings(config))
+    log::write(log::Level::warn, "quillbox_mcp", warning);
   gateway::use_proxy_settings(std::move(config.proxy));
   if (selects_http(config.transport)) {
     co_return co_await serve_http(workers, std::move(config.gateway_url),

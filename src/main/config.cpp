@@ -2,12 +2,30 @@
 
 #include "main/environment.h"
 
+#include <fmt/format.h>
+
 namespace quillbox {
 namespace {
 
-std::optional<std::string> read_either(const char* lower, const char* upper) {
+constexpr std::string_view unusable_proxy_warning =
+    "{} is not used: {}; requests it would carry fail with \"builder error\" instead of going "
+    "direct";
+
+struct Variable {
+  const char* name;
+  std::optional<std::string> value;
+};
+
+Variable read_either(const char* lower, const char* upper) {
   auto value = read_environment(lower);
-  return value ? value : read_environment(upper);
+  if (value) return {lower, std::move(value)};
+  return {upper, read_environment(upper)};
+}
+
+void add_warning(std::vector<std::string>& warnings, std::string_view variable,
+                 const std::optional<std::string>& setting) {
+  const auto proxy = gateway::parse_proxy(setting);
+  if (!proxy) warnings.push_back(fmt::format(unusable_proxy_warning, variable, proxy.error()));
 }
 
 }  // namespace
@@ -18,11 +36,20 @@ Config read_config() {
   config.api_key = read_environment("QUILLBOX_API_KEY");
   config.transport = read_environment("QUILLBOX_MCP_TRANSPORT").value_or("stdio");
   config.proxy.http_proxy = read_environment("http_proxy");
-  config.proxy.https_proxy = read_either("https_proxy", "HTTPS_PROXY");
-  config.proxy.no_proxy = read_either("no_proxy", "NO_PROXY");
+  auto https_proxy = read_either("https_proxy", "HTTPS_PROXY");
+  config.proxy.https_proxy = std::move(https_proxy.value);
+  config.https_proxy_variable = https_proxy.name;
+  config.proxy.no_proxy = read_either("no_proxy", "NO_PROXY").value;
   return config;
 }
 
 bool selects_http(const std::string& transport) { return transport == "http"; }
+
+std::vector<std::string> proxy_warnings(const Config& config) {
+  std::vector<std::string> warnings;
+  add_warning(warnings, "http_proxy", config.proxy.http_proxy);
+  add_warning(warnings, config.https_proxy_variable, config.proxy.https_proxy);
+  return warnings;
+}
 
 }  // namespace quillbox

@@ -1,10 +1,12 @@
 #pragma once
-// The configuration read once at start-up, after logging is installed.
+// The configuration read once at start-up, after logging is installed, and the warnings about
+// it that the program logs before it serves.
 
 #include "gateway/proxy.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillbox {
 
@@ -15,6 +17,8 @@ struct Config {
   std::optional<std::string> api_key;
   std::string transport;
   gateway::ProxySettings proxy;
+  // The variable that `proxy.https_proxy` was read from.
+  std::string https_proxy_variable = "https_proxy";
 };
 
 // Reads QUILLBOX_GATEWAY_URL, QUILLBOX_API_KEY and QUILLBOX_MCP_TRANSPORT, in that order, then
@@ -24,5 +28,10 @@ Config read_config();
 
 // Only the exact text "http" selects the streamable HTTP transport.
 bool selects_http(const std::string& transport);
+
+// One warning for each proxy variable that is set but names a proxy the gateway client cannot
+// use: the variable, why, and that the requests it would carry fail. The variable's value,
+// credentials included, is never repeated.
+std::vector<std::string> proxy_warnings(const Config& config);
 
 }  // namespace quillbox

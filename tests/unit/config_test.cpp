@@ -1,5 +1,5 @@
 // The configuration read from the environment: defaults, empty values kept, values that are
-// not UTF-8 counted as unset, and the transport switch.
+// not UTF-8 counted as unset, the transport switch, and the warnings about proxy variables.
 
 #include "main/config.h"
 #include "main/environment.h"
@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillbox {
 namespace {
@@ -45,6 +47,51 @@ TEST(Config, UnsetAndNotUtf8TakeTheDefaultsWhileEmptyStaysEmpty) {
   const auto odd = config_with(" Http \xC3\xA9");
   EXPECT_EQ(odd.gateway_url, " Http \xC3\xA9");
   EXPECT_EQ(odd.api_key, " Http \xC3\xA9");
+}
+
+constexpr const char* proxy_variables[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy",
+                                           "NO_PROXY"};
+
+// Sets exactly the given proxy variables, reads the configuration, and unsets them again.
+Config config_with_proxies(const std::map<std::string, std::string>& values) {
+  for (const auto* name : proxy_variables)
+    unsetenv(name);
+  for (const auto& [name, value] : values)
+    setenv(name.c_str(), value.c_str(), 1);
+  auto config = read_config();
+  for (const auto* name : proxy_variables)
+    unsetenv(name);
+  return config;
+}
+
+TEST(Config, ProxyVariablesThatCannotBeUsedAreNamedWithTheReasonButNeverTheirValue) {
+  const std::string tail = "; requests it would carry fail with \"builder error\" instead of "
+                           "going direct";
+  const std::string socks = R"(the scheme "socks5" is not supported (only http proxies are))";
+  const std::string tls = R"(the scheme "https" is not supported (only http proxies are))";
+  const std::string unparsable = "its value is not a proxy address";
+  const struct {
+    std::map<std::string, std::string> variables;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{}, {}},
+      {{{"http_proxy", ""}, {"https_proxy", ""}}, {}},
+      {{{"http_proxy", "proxy:3128"}, {"HTTPS_PROXY", "http://user:secret@proxy:3128"}}, {}},
+      {{{"http_proxy", "socks5://user:secret@127.0.0.1:1080"}},
+       {"http_proxy is not used: " + socks + tail}},
+      {{{"HTTPS_PROXY", "https://user:secret@proxy"}}, {"HTTPS_PROXY is not used: " + tls + tail}},
+      {{{"https_proxy", "user:secret@exa mple:3128"}, {"HTTPS_PROXY", "socks5://proxy"}},
+       {"https_proxy is not used: " + unparsable + tail}},
+      {{{"https_proxy", "proxy:3128"}, {"HTTPS_PROXY", "socks5://proxy"}}, {}},
+      {{{"http_proxy", "http://user:secret@exa mple"}, {"https_proxy", "socks5://proxy"}},
+       {"http_proxy is not used: " + unparsable + tail,
+        "https_proxy is not used: " + socks + tail}},
+      {{{"http_proxy", "proxy:3128"}, {"no_proxy", "socks5://proxy"}}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(proxy_warnings(config_with_proxies(c.variables)), c.warnings)
+        << ::testing::PrintToString(c.variables);
+  }
 }
 
 TEST(Config, OnlyTheExactWordHttpSelectsHttp) {

@@ -38,6 +38,8 @@ TEST_F(RequestBuilding, JoinsBaseAndPathAsTheyStandAndRejectsAddressesWithoutHos
       {"http://", "", "", "builder error"},
       {"localhost:8080", "/api", "", "builder error"},
       {"http://gw:99999", "/api", "", "builder error"},
+      {"http://exa mple.test", "/api", "", "builder error"},
+      {"http://gw.example /", "/api", "", "builder error"},
       {"ftp://gw", "/api", "", "builder error for url (ftp://gw/api)"},
   };
   for (const auto& c : cases) {
