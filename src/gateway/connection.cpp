@@ -1,5 +1,6 @@
 #include "gateway/connection.h"
 
+#include "gateway/answer_head.h"
 #include "gateway/tcp_keepalive.h"
 #include "gateway/tls_context.h"
 
@@ -9,7 +10,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/read.hpp>
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 
@@ -89,8 +89,7 @@ asio::awaitable<error_code> Connection::open_tunnel(const Address& target, const
   http::response_parser<http::empty_body> answer;
   answer.header_limit(tunnel_head_limit);
   answer.skip(true);
-  co_await http::async_read_header(socket_, buffer, answer,
-                                   asio::redirect_error(asio::use_awaitable, error));
+  error = co_await read_answer_head(*this, answer);
   if (error) co_return error;
   if (answer.get().result_int() / 100 != 2 || buffer.size() != 0) {
     co_return make_error_code(asio::error::connection_refused);

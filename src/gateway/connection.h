@@ -7,6 +7,7 @@
 // exchanges it belongs to whoever took it from the pool. Internal to the gateway module.
 
 #include "gateway/address.h"
+#include "gateway/answer_body.h"
 #include "gateway/proxy.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -17,7 +18,6 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 
 #include <array>
 #include <chrono>
@@ -28,7 +28,7 @@ namespace quillbox::gateway::detail {
 
 // Bytes read from the gateway and not yet parsed; more fail the exchange.
 inline constexpr std::size_t unparsed_bytes_limit = 1024 * 1024;
-using AnswerParser = boost::beast::http::response_parser<boost::beast::http::string_body>;
+using AnswerParser = boost::beast::http::response_parser<AnswerBody>;
 
 class Connection {
  public:

@@ -1,5 +1,7 @@
 #include "gateway/exchange.h"
 
+#include "gateway/answer_head.h"
+
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -7,6 +9,7 @@
 #include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/status.hpp>
 
 #include <array>
 
@@ -59,9 +62,7 @@ asio::awaitable<error_code> read_final_head(Connection& connection) {
     // Body bytes that came with the head are parsed at once, so a short answer is complete
     // when its head is.
     parser.eager(true);
-    error_code error;
-    co_await http::async_read_header(connection, connection.buffer, parser,
-                                     asio::redirect_error(asio::use_awaitable, error));
+    const auto error = co_await read_answer_head(connection, parser);
     const auto status = parser.get().result_int();
     const bool final = status / 100 != 1 || status == 101;
     // The parser refuses a Content-Length past its limit once it has read the whole head: the
@@ -84,6 +85,7 @@ asio::awaitable<std::optional<StepFailure>> exchange_head(std::shared_ptr<Connec
   const DeadlineGuard guard(connection, deadline);
   if (fresh) {
     if (const auto error = co_await connection->open(hop.address, proxy)) {
+      connection->close();
       co_return failure_of(*connection, error, SendErrorKind::connect);
     }
   }
@@ -120,15 +122,10 @@ asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connec
   co_return BodyOutcome{std::move(connection->parser->get().body()), false};
 }
 
-std::optional<std::string> take_complete_body(Connection& connection) {
-  if (connection.body_refused || !connection.parser || !connection.parser->is_done()) {
-    return std::nullopt;
-  }
-  return std::move(connection.parser->get().body());
-}
-
 bool can_carry_another(Connection& connection) {
+  // After 101 the peer speaks whatever it switched to, never HTTP again.
   return connection.parser && connection.parser->is_done() && connection.parser->keep_alive() &&
+         connection.parser->get().result() != http::status::switching_protocols &&
          connection.buffer.size() == 0 && !connection.timed_out;
 }
 

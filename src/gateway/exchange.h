@@ -21,8 +21,6 @@ namespace quillbox::gateway::detail {
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
-// An answer body is not buffered beyond this; reading a longer one fails.
-inline constexpr std::uint64_t answer_body_limit = 256ull * 1024 * 1024;
 // The status line and headers of one answer, and the trailers of a chunked body.
 inline constexpr std::uint32_t answer_head_limit = 64 * 1024;
 // Interim (1xx) answers skipped before the final one; more fail the exchange.
@@ -52,10 +50,8 @@ struct BodyOutcome {
 boost::asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connection,
                                                      Deadline deadline);
 
-// The body when it arrived whole with the head; nothing is read.
-std::optional<std::string> take_complete_body(Connection& connection);
-
-// Whether the connection may carry another request now that its answer was read whole.
+// Whether the connection may carry another request now that its answer was read whole: the
+// answer ended where the peer meant it to, and nothing else came after it.
 bool can_carry_another(Connection& connection);
 
 }  // namespace quillbox::gateway::detail

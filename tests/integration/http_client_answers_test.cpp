@@ -1,6 +1,7 @@
 #include "gateway/client.h"
 #include "support/client_exchange.h"
 #include "support/fake_gateway.h"
+#include "support/http_test_memory.h"
 #include "support/run_async.h"
 
 #include <boost/asio/this_coro.hpp>
@@ -25,6 +26,22 @@ using testing::get;
 using testing::make_client;
 using testing::RawAnswer;
 using testing::run_async;
+
+// The most an answer's body is read to, and what memory reading one may cost.
+constexpr long answer_body_cap_kib = 256 * 1024;
+constexpr long answer_memory_limit_kib = answer_body_cap_kib * 11 / 10;
+
+// One exchange on a client of its own and, when the send failed, whether the client had
+// closed every connection that the gateway accepted by then.
+std::pair<testing::Exchange, bool> exchange_and_closed(FakeGateway& gateway, Build build,
+                                                       ClientOptions options) {
+  return run_async([&]() -> asio::awaitable<std::pair<testing::Exchange, bool>> {
+    const auto client = make_client(co_await asio::this_coro::executor, options);
+    auto result = co_await exchange_on(client, build);
+    const bool closed = result.error && gateway.wait_for_open_connections(0, 1s);
+    co_return std::pair(result, closed);
+  });
+}
 
 Build with_method(Method method, std::string address) {
   return [method, address](const std::shared_ptr<Client>& client) {
@@ -134,7 +151,11 @@ TEST(HttpClientAnswers, HostileAnswersEndTheExchangeWithinTheLimits) {
   for (const auto& c : cases) {
     FakeGateway gateway;
     gateway.enqueue(c.raw);
+    testing::restart_own_peak_resident();
+    const long resident_before = testing::own_resident_kib();
     const auto result = exchange(get(gateway.url() + "/x"));
+    const long grown = testing::own_peak_resident_kib() - resident_before;
+    if (testing::resident_memory_tells) EXPECT_LT(grown, answer_memory_limit_kib) << c.name;
     if (!c.status) {
       ASSERT_TRUE(result.error) << c.name;
       EXPECT_EQ(result.error->kind, SendErrorKind::request) << c.name;
@@ -143,6 +164,116 @@ TEST(HttpClientAnswers, HostileAnswersEndTheExchangeWithinTheLimits) {
     ASSERT_FALSE(result.error) << c.name;
     EXPECT_EQ(result.status, *c.status) << c.name;
     EXPECT_EQ(result.body, std::nullopt) << c.name;
+  }
+}
+
+TEST(HttpClientAnswers, BytesThatCannotBeginAStatusLineFailTheSendAtOnce) {
+  const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+  const std::string final = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  const auto request = SendErrorKind::request;
+  // Still waiting when the total timeout passed: the bytes could yet become a status line.
+  const auto waiting = SendErrorKind::timeout;
+  const struct {
+    std::string name;
+    // A peer that greets first and never answers, or one that answers with `answer`.
+    std::optional<std::string> greeting;
+    std::optional<RawAnswer> answer;
+    // nullopt: the answer is read, 200 "ok".
+    std::optional<SendErrorKind> kind;
+  } cases[] = {
+      {"ssh", "SSH-2.0-OpenSSH_9.2\r\n", std::nullopt, request},
+      {"smtp", "220 mail.example ESMTP\r\n", std::nullopt, request},
+      {"plain greeting", "hello\n", std::nullopt, request},
+      {"another major version", "HTTP/2 200\r\n", std::nullopt, request},
+      {"a status of two digits", "HTTP/1.1 20 \r\n", std::nullopt, request},
+      {"lower case", "http/1.1 200 OK\r\n", std::nullopt, request},
+      {"not HTTP after an interim answer", std::nullopt, RawAnswer{interim + "hello\n", "", false},
+       request},
+      {"one byte, then nothing", "H", std::nullopt, waiting},
+      {"a status line cut short", "HTTP/1.1 20", std::nullopt, waiting},
+      {"an answer byte by byte", std::nullopt, RawAnswer{interim + final, "", false, 1ms},
+       std::nullopt},
+  };
+  const ClientOptions options{.total_timeout = 1s};
+  for (const auto& c : cases) {
+    FakeGateway gateway;
+    if (c.greeting) gateway.greet_each_connection(*c.greeting);
+    if (c.answer) gateway.enqueue(*c.answer);
+    const std::string address = gateway.url() + "/x";
+    const auto [result, closed] = exchange_and_closed(gateway, get(address), options);
+    if (!c.kind) {
+      ASSERT_FALSE(result.error) << c.name;
+      EXPECT_EQ(result.status, 200) << c.name;
+      EXPECT_EQ(result.body, "ok") << c.name;
+      continue;
+    }
+    ASSERT_TRUE(result.error) << c.name;
+    EXPECT_EQ(result.error->kind, *c.kind) << c.name;
+    EXPECT_EQ(result.error->description(), "error sending request for url (" + address + ")");
+    EXPECT_TRUE(closed) << c.name;
+  }
+}
+
+TEST(HttpClientAnswers, AProxyThatDoesNotSpeakHttpFailsTheTunnelAtOnce) {
+  for (const auto* greeting : {"SSH-2.0-OpenSSH_9.2\r\n", "hello\n"}) {
+    FakeGateway proxy;
+    proxy.greet_each_connection(greeting);
+    ClientOptions options{.total_timeout = 1s};
+    options.proxy = ProxySettings{.https_proxy = proxy.url()};
+    const std::string address = "https://gateway.invalid/x";
+    const auto [result, closed] = exchange_and_closed(proxy, get(address), options);
+    ASSERT_TRUE(result.error) << greeting;
+    // No connection to the gateway could be set up.
+    EXPECT_EQ(result.error->kind, SendErrorKind::connect) << greeting;
+    EXPECT_EQ(result.error->description(), "error sending request for url (" + address + ")");
+    EXPECT_TRUE(closed) << greeting;
+  }
+}
+
+TEST(HttpClientAnswers, AConnectionWhoseAnswerMayNotHaveEndedCleanlyIsNotReused) {
+  // What a reused connection would take for the next request's answer.
+  const std::string stale = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+  const struct {
+    std::string name;
+    RawAnswer raw;
+    std::uint16_t status;
+    std::optional<std::string> body;
+  } cases[] = {
+      {"switching protocols",
+       {"HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\nUpgrade: websocket\r\n\r\n", "",
+        false},
+       101,
+       ""},
+      {"bytes after the answer",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok" + stale, "", false},
+       200,
+       "ok"},
+      {"a body where none may be",
+       {"HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n" + stale, "", false},
+       204,
+       ""},
+      {"a length past the cap",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\nab", "", false},
+       200,
+       std::nullopt},
+      {"close-delimited", {"HTTP/1.1 200 OK\r\n\r\nuntil the end", "", true}, 200, "until the end"},
+  };
+  for (const auto& c : cases) {
+    FakeGateway gateway;
+    gateway.enqueue(c.raw);
+    const auto [first, second] =
+        run_async([&]() -> asio::awaitable<std::pair<testing::Exchange, testing::Exchange>> {
+          const auto client = make_client(co_await asio::this_coro::executor);
+          auto answered = co_await exchange_on(client, get(gateway.url() + "/a"));
+          co_return std::pair(answered, co_await exchange_on(client, get(gateway.url() + "/b")));
+        });
+    ASSERT_FALSE(first.error) << c.name;
+    EXPECT_EQ(first.status, c.status) << c.name;
+    EXPECT_EQ(first.body, c.body) << c.name;
+    EXPECT_EQ(second.body, "{}") << c.name;
+    const auto requests = gateway.requests();
+    ASSERT_EQ(requests.size(), 2u) << c.name;
+    EXPECT_NE(requests[1].connection, requests[0].connection) << c.name;
   }
 }
 

@@ -65,6 +65,18 @@ Outcome call(const std::string& gateway_url,
   });
 }
 
+// The call's outcome, or nullopt when it had not ended after `limit`.
+std::optional<Outcome> call_within(std::chrono::milliseconds limit,
+                                   const std::string& gateway_url) {
+  return run_async([&]() -> asio::awaitable<std::optional<Outcome>> {
+    const auto client = make_client(co_await asio::this_coro::executor);
+    asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+    auto raced = co_await (call_on(client, gateway_url) || timer.async_wait(asio::use_awaitable));
+    if (raced.index() != 0) co_return std::nullopt;
+    co_return std::get<0>(std::move(raced));
+  });
+}
+
 void expect_reply(const Outcome& outcome, std::uint16_t status, const std::string& body) {
   ASSERT_TRUE(outcome.reply) << outcome.text.value_or("");
   EXPECT_EQ(outcome.reply->status, status);
@@ -219,6 +231,19 @@ TEST(SendWithRetry, EndsAtOnceWithTheClientsDescriptionForOtherFailures) {
     expect_no_pause(unbuilt);
   }
   EXPECT_EQ(gateway.requests().size(), sent_so_far);
+}
+
+TEST(SendWithRetry, APeerThatDoesNotSpeakHttpEndsTheCallAtOnce) {
+  for (const auto* greeting :
+       {"SSH-2.0-OpenSSH_9.2\r\n", "220 mail.example ESMTP\r\n", "hello\n"}) {
+    FakeGateway peer;
+    peer.greet_each_connection(greeting);
+    const auto greeted = call_within(5s, peer.url());
+    ASSERT_TRUE(greeted) << greeting;
+    EXPECT_EQ(greeted->text,
+              "request failed: error sending request for url (" + peer.url() + "/api/v1/recall)");
+    expect_no_pause(*greeted);
+  }
 }
 
 TEST(SendWithRetry, APasswordInTheGatewayAddressIsShownAsStars) {

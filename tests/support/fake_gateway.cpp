@@ -110,6 +110,7 @@ struct FakeGateway::State {
   std::deque<Reply> queue;
   Answer fallback{200, "{}", {{"Content-Type", "application/json"}}};
   std::vector<RecordedRequest> requests;
+  std::optional<std::string> greeting;
   std::size_t connections_accepted = 0;
   std::size_t connections_open = 0;
   std::uint16_t port = 0;
@@ -125,6 +126,11 @@ struct FakeGateway::State {
     Reply next = std::move(queue.front());
     queue.pop_front();
     return next;
+  }
+
+  std::optional<std::string> greeting_now() const {
+    const std::lock_guard lock(mutex);
+    return greeting;
   }
 
   void count_connection(int change) {
@@ -152,9 +158,26 @@ template <typename Stream> asio::awaitable<void> idle_until_closed(Stream& strea
   }
 }
 
+// Writes each byte as a segment of its own, after a pause.
+template <typename Stream>
+asio::awaitable<void> trickle(Stream& stream, std::string_view bytes,
+                              std::chrono::milliseconds pause) {
+  beast::get_lowest_layer(stream).set_option(tcp::no_delay(true));
+  asio::steady_timer timer(stream.get_executor());
+  for (const char& byte : bytes) {
+    timer.expires_after(pause);
+    co_await timer.async_wait(asio::use_awaitable);
+    co_await asio::async_write(stream, asio::buffer(&byte, 1), asio::use_awaitable);
+  }
+}
+
 // Writes the raw bytes, then the repeated part until the client stops reading.
 template <typename Stream> asio::awaitable<bool> write_raw(Stream& stream, const RawAnswer& raw) {
-  co_await asio::async_write(stream, asio::buffer(raw.bytes), asio::use_awaitable);
+  if (raw.byte_pause.count() > 0) {
+    co_await trickle(stream, raw.bytes, raw.byte_pause);
+  } else {
+    co_await asio::async_write(stream, asio::buffer(raw.bytes), asio::use_awaitable);
+  }
   if (raw.repeated.empty()) co_return !raw.close;
   std::string batch;
   while (batch.size() < 64 * 1024)
@@ -249,6 +272,13 @@ asio::awaitable<std::optional<RecordedRequest>> read_request(Stream& stream, std
 template <typename Stream>
 asio::awaitable<void> serve_requests(FakeGateway::State* state, Stream& stream,
                                      std::size_t connection) {
+  if (const auto greeting = state->greeting_now()) {
+    boost::system::error_code error;
+    co_await asio::async_write(stream, asio::buffer(*greeting),
+                               asio::redirect_error(asio::use_awaitable, error));
+    co_await idle_until_closed(stream);
+    co_return;
+  }
   std::string pending;
   for (bool open = true; open;) {
     auto request = co_await read_request(stream, pending);
@@ -333,6 +363,11 @@ void FakeGateway::enqueue(Reply reply) {
 void FakeGateway::set_default(Answer answer) {
   const std::lock_guard lock(state_->mutex);
   state_->fallback = std::move(answer);
+}
+
+void FakeGateway::greet_each_connection(std::string greeting) {
+  const std::lock_guard lock(state_->mutex);
+  state_->greeting = std::move(greeting);
 }
 
 std::vector<RecordedRequest> FakeGateway::requests() const {

@@ -6,9 +6,13 @@
 // default answer when the queue is empty (200, "content-type: application/json", body "{}").
 // A reply is an answer (status, headers, body bytes, an optional delay, and how the body
 // ends), a fault (close without answering, or never answer), raw bytes for answers of other
-// shapes (chunked, close-delimited, interim, hostile, endless), or a CONNECT tunnel to another
-// port, as a proxy gives. Connections are kept alive between requests unless the request or
-// the answer says "Connection: close", or the reply closes them.
+// shapes (chunked, close-delimited, interim, hostile, endless, trickled), or a CONNECT tunnel
+// to another port, as a proxy gives. Connections are kept alive between requests unless the
+// request or the answer says "Connection: close", or the reply closes them.
+//
+// A gateway given a greeting is another kind of service instead: it writes the greeting to each
+// connection as soon as it is accepted, then reads and drops whatever comes, never answering
+// and never closing first.
 //
 // With `TlsFiles` the gateway speaks TLS with that certificate chain and key.
 //
@@ -79,6 +83,8 @@ struct RawAnswer {
   std::string repeated;
   // Whether the connection closes after `bytes`; otherwise it carries the next request.
   bool close = true;
+  // When set, `bytes` go out one at a time with this pause before each.
+  std::chrono::milliseconds byte_pause{0};
 };
 
 // Answers the request (a CONNECT) with 200 and then carries bytes both ways between the
@@ -127,6 +133,8 @@ class FakeGateway {
 
   void enqueue(Reply reply);
   void set_default(Answer answer);
+  // Makes every connection accepted from now on greet with `greeting` and never answer.
+  void greet_each_connection(std::string greeting);
 
   std::vector<RecordedRequest> requests() const;
   // True once at least `count` requests have arrived; false when `timeout` passed first.

@@ -21,6 +21,11 @@ inline constexpr bool resident_memory_tells = true;
 long resident_kib(pid_t pid);
 // The same for this process.
 long own_resident_kib();
+// The most this process has held resident (VmHWM) in KiB since it started, or since the last
+// `restart_own_peak_resident`.
+long own_peak_resident_kib();
+// Starts a new peak from what this process holds resident now.
+void restart_own_peak_resident();
 
 // Descriptors this process holds open, from /proc/self/fd.
 long open_descriptors();
