@@ -6,7 +6,7 @@
 // of the round-trip figures; the batch of requests per iteration keeps the runtime's
 // start-up out of them.
 
-#include "gateway/client.h"
+#include "http_client/client.h"
 #include "plain_http_exchange.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
@@ -32,13 +32,13 @@ namespace {
 constexpr std::int64_t requests_per_batch = 2048;
 
 // Sends `count` requests one after another; the number answered 200 with the whole body.
-asio::awaitable<std::int64_t> worker(std::shared_ptr<gateway::Client> client, std::string address,
-                                     std::int64_t count) {
+asio::awaitable<std::int64_t> worker(std::shared_ptr<http_client::Client> client,
+                                     std::string address, std::int64_t count) {
   std::int64_t answered = 0;
   for (std::int64_t i = 0; i < count; ++i) {
-    auto sent =
-        co_await gateway::send(gateway::start_request(client, gateway::Method::get, address));
-    auto* response = std::get_if<gateway::Response>(&sent);
+    auto sent = co_await http_client::send(
+        http_client::start_request(client, http_client::Method::get, address));
+    auto* response = std::get_if<http_client::Response>(&sent);
     if (!response) continue;
     const auto body = co_await response->read_body();
     answered += response->status() == 200 && body ? 1 : 0;
@@ -46,7 +46,7 @@ asio::awaitable<std::int64_t> worker(std::shared_ptr<gateway::Client> client, st
   co_return answered;
 }
 
-asio::awaitable<std::int64_t> run_batch(std::shared_ptr<gateway::Client> client,
+asio::awaitable<std::int64_t> run_batch(std::shared_ptr<http_client::Client> client,
                                         std::string address, std::int64_t in_flight) {
   const auto executor = co_await asio::this_coro::executor;
   using Worker = decltype(asio::co_spawn(executor, worker(client, address, 0), asio::deferred));
@@ -71,7 +71,7 @@ void BM_RequestsOnPooledConnections(benchmark::State& state) {
   std::int64_t answered = 0;
   for (auto _ : state) {
     answered += quillbox::testing::run_async([&]() -> asio::awaitable<std::int64_t> {
-      auto client = *gateway::Client::create(co_await asio::this_coro::executor);
+      auto client = *http_client::Client::create(co_await asio::this_coro::executor);
       co_return co_await run_batch(client, address, in_flight);
     });
   }
@@ -113,7 +113,7 @@ void BM_ClientCpuPerRequest(benchmark::State& state) {
   for (auto _ : state) {
     answered += quillbox::testing::run_async(
         [&]() -> asio::awaitable<std::int64_t> {
-          auto client = *gateway::Client::create(co_await asio::this_coro::executor);
+          auto client = *http_client::Client::create(co_await asio::this_coro::executor);
           co_await run_batch(client, address, in_flight);  // fills the pool
           const double start = thread_cpu_seconds();
           const auto count = co_await run_batch(client, address, in_flight);

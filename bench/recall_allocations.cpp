@@ -5,12 +5,12 @@
 // new counts only while the serving thread has counting switched on, so the gateway's own
 // thread and the set-up are not counted.
 
-#include "gateway/client.h"
-#include "gateway/request.h"
+#include "http_client/client.h"
+#include "http_client/request.h"
 #include "mcp/protocol/client_message.h"
 #include "mcp/protocol/dispatch.h"
 #include "mcp/protocol/jsonrpc.h"
-#include "server/tool_server.h"
+#include "tools/tool_server.h"
 #include "support/fake_gateway.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -99,18 +99,18 @@ double recall_call_allocations(const std::string& gateway_url) {
 }
 
 double gateway_exchange_allocations(const std::string& gateway_url) {
-  std::shared_ptr<gateway::Client> client;
+  std::shared_ptr<http_client::Client> client;
   const json::Value body = {{"query", "how do we deploy"}, {"token_budget", 2048}, {"top_k", 5}};
-  const auto address = gateway::request_address(gateway_url, "/api/v1/recall");
+  const auto address = http_client::request_address(gateway_url, "/api/v1/recall");
   return allocations_per_call([&]() -> asio::awaitable<void> {
     if (!client) {
-      client = *gateway::Client::create(co_await asio::this_coro::executor,
-                                        gateway::ClientOptions{.serial_executor = true});
+      client = *http_client::Client::create(co_await asio::this_coro::executor,
+                                            http_client::ClientOptions{.serial_executor = true});
     }
-    auto request = gateway::start_request(client, gateway::Method::post, address);
-    request = gateway::apply_api_key(std::move(request), std::string("bench-key"));
-    auto sent = co_await gateway::send(gateway::with_json_body(std::move(request), body));
-    auto text = co_await std::get<gateway::Response>(sent).read_body();
+    auto request = http_client::start_request(client, http_client::Method::post, address);
+    request = http_client::apply_api_key(std::move(request), std::string("bench-key"));
+    auto sent = co_await http_client::send(http_client::with_json_body(std::move(request), body));
+    auto text = co_await std::get<http_client::Response>(sent).read_body();
     if (!text) std::abort();
   });
 }

@@ -2,8 +2,8 @@
 // 503 and the retry with 200. Every call pauses 2 seconds on a timer of its own, so the
 // whole batch should take one pause plus a little, not a thousand pauses one after another.
 
-#include "server/gateway_reply.h"
-#include "server/send_with_retry.h"
+#include "tools/gateway_reply.h"
+#include "tools/send_with_retry.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
 
@@ -21,11 +21,11 @@ using namespace quillbox;
 
 namespace {
 
-asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<gateway::Client> client,
+asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<http_client::Client> client,
                                             std::string gateway_url) {
   auto sent = co_await send_with_retry(gateway_url, [&] {
-    return gateway::start_request(client, gateway::Method::get,
-                                  gateway::request_address(gateway_url, "/health/ready"));
+    return http_client::start_request(client, http_client::Method::get,
+                                      http_client::request_address(gateway_url, "/health/ready"));
   });
   if (!sent) co_return 0;
   co_return (co_await read_reply(std::move(sent).value())).status;
@@ -34,7 +34,7 @@ asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<gateway::Client> cli
 // The number of calls that ended with the retry's 200.
 asio::awaitable<std::int64_t> run_batch(std::string gateway_url, std::int64_t calls) {
   const auto executor = co_await asio::this_coro::executor;
-  auto client = *gateway::Client::create(executor);
+  auto client = *http_client::Client::create(executor);
   using Call =
       decltype(asio::co_spawn(executor, retried_call(client, gateway_url), asio::deferred));
   std::vector<Call> batch;

@@ -2,11 +2,11 @@
 // tools/call of quillbox_recall against a local gateway that answers at once, tools/list,
 // and for comparison the bare HTTP exchange with that gateway, which the recall call contains.
 
-#include "gateway/client.h"
-#include "gateway/request.h"
+#include "http_client/client.h"
+#include "http_client/request.h"
 #include "mcp/protocol/dispatch.h"
 #include "mcp/protocol/jsonrpc.h"
-#include "server/tool_server.h"
+#include "tools/tool_server.h"
 #include "support/fake_gateway.h"
 
 #include <benchmark/benchmark.h>
@@ -75,15 +75,15 @@ void BM_GatewayExchangeAlone(benchmark::State& state) {
   quillbox::testing::FakeGateway gateway;
   gateway.set_default(quillbox::testing::Answer(200, recall_answer));
   asio::io_context io;
-  const auto client = *gateway::Client::create(io.get_executor());
+  const auto client = *http_client::Client::create(io.get_executor());
   const json::Value body = {{"query", "how do we deploy"}, {"token_budget", 2048}, {"top_k", 5}};
-  const auto address = gateway::request_address(gateway.url(), "/api/v1/recall");
+  const auto address = http_client::request_address(gateway.url(), "/api/v1/recall");
   run_loop(io, [&]() -> asio::awaitable<void> {
     for (auto _ : state) {
-      auto request = gateway::start_request(client, gateway::Method::post, address);
-      request = gateway::apply_api_key(std::move(request), std::string("bench-key"));
-      auto sent = co_await gateway::send(gateway::with_json_body(std::move(request), body));
-      auto text = co_await std::get<gateway::Response>(sent).read_body();
+      auto request = http_client::start_request(client, http_client::Method::post, address);
+      request = http_client::apply_api_key(std::move(request), std::string("bench-key"));
+      auto sent = co_await http_client::send(http_client::with_json_body(std::move(request), body));
+      auto text = co_await std::get<http_client::Response>(sent).read_body();
       benchmark::DoNotOptimize(text);
     }
   });

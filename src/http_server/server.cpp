@@ -1,7 +1,7 @@
 #include "http_server/server.h"
 
 #include "log/log.h"
-#include "http_server/connection.h"
+#include "http_server/serve_connection.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

@@ -18,7 +18,7 @@ boost::asio::awaitable<std::optional<Error>> async_main(const Workers& workers) 
   Config config = read_config();
   for (const auto& warning : proxy_warnings(config))
     log::write(log::Level::warn, "quillbox_mcp", warning);
-  gateway::use_proxy_settings(std::move(config.proxy));
+  http_client::use_proxy_settings(std::move(config.proxy));
   if (selects_http(config.transport)) {
     co_return co_await serve_http(workers, std::move(config.gateway_url),
                                   std::move(config.api_key));

@@ -24,7 +24,7 @@ Variable read_either(const char* lower, const char* upper) {
 
 void add_warning(std::vector<std::string>& warnings, std::string_view variable,
                  const std::optional<std::string>& setting) {
-  const auto proxy = gateway::parse_proxy(setting);
+  const auto proxy = http_client::parse_proxy(setting);
   if (!proxy) warnings.push_back(fmt::format(unusable_proxy_warning, variable, proxy.error()));
 }
 

@@ -2,7 +2,7 @@
 // The configuration read once at start-up, after logging is installed, and the warnings about
 // it that the program logs before it serves.
 
-#include "gateway/proxy.h"
+#include "http_client/proxy.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@ struct Config {
   std::string gateway_url;
   std::optional<std::string> api_key;
   std::string transport;
-  gateway::ProxySettings proxy;
+  http_client::ProxySettings proxy;
   // The variable that `proxy.https_proxy` was read from.
   std::string https_proxy_variable = "https_proxy";
 };

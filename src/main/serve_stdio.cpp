@@ -4,7 +4,7 @@
 #include "main/workers.h"
 #include "mcp/protocol/session.h"
 #include "mcp/stdio/stdio_transport.h"
-#include "server/tool_server.h"
+#include "tools/tool_server.h"
 
 #include <boost/asio/this_coro.hpp>
 

@@ -1,7 +1,7 @@
 #include "main/session_server_factory.h"
 
 #include "main/fatal.h"
-#include "server/tool_server.h"
+#include "tools/tool_server.h"
 
 namespace quillbox {
 

@@ -1,4 +1,4 @@
-#include "gateway/client.h"
+#include "http_client/client.h"
 #include "support/client_exchange.h"
 #include "support/fake_gateway.h"
 #include "support/http_test_memory.h"
@@ -13,7 +13,7 @@
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 using testing::Answer;
@@ -278,4 +278,4 @@ TEST(HttpClientAnswers, AConnectionWhoseAnswerMayNotHaveEndedCleanlyIsNotReused)
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

@@ -1,4 +1,4 @@
-#include "gateway/client.h"
+#include "http_client/client.h"
 #include "support/client_exchange.h"
 #include "support/fake_gateway.h"
 
@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 using testing::Answer;
@@ -125,4 +125,4 @@ TEST(HttpClientProxy, ARedirectThatWouldNeedAnUnusableProxyFailsTheSend) {
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

@@ -1,4 +1,4 @@
-#include "gateway/client.h"
+#include "http_client/client.h"
 #include "support/client_exchange.h"
 #include "support/fake_gateway.h"
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 using testing::Answer;
@@ -63,4 +63,4 @@ TEST(HttpClientRedirects, AuthorizationStaysBehindWhenARedirectLeavesTheOrigin) 
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

@@ -1,5 +1,5 @@
-#include "gateway/client.h"
-#include "gateway/url_encoding.h"
+#include "http_client/client.h"
+#include "http_client/url_encoding.h"
 #include "support/client_exchange.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
@@ -24,7 +24,7 @@ namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 using testing::Answer;
@@ -284,4 +284,4 @@ TEST(HttpClient, DestroyingTheRuntimeMidRequestReleasesTheConnection) {
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

@@ -1,4 +1,4 @@
-#include "gateway/client.h"
+#include "http_client/client.h"
 #include "support/client_exchange.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
@@ -13,7 +13,7 @@
 
 namespace asio = boost::asio;
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 using testing::exchange;
@@ -86,4 +86,4 @@ TEST_F(HttpClientTls, HttpsThroughAProxyGoesThroughAConnectTunnel) {
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

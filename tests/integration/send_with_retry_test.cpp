@@ -1,6 +1,6 @@
 #include "render/gateway_messages.h"
-#include "server/gateway_reply.h"
-#include "server/send_with_retry.h"
+#include "tools/gateway_reply.h"
+#include "tools/send_with_retry.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
 
@@ -34,15 +34,17 @@ struct Outcome {
   std::chrono::steady_clock::duration took{};
 };
 
-asio::awaitable<Outcome> call_on(std::shared_ptr<gateway::Client> client, std::string gateway_url,
+asio::awaitable<Outcome> call_on(std::shared_ptr<http_client::Client> client,
+                                 std::string gateway_url,
                                  std::optional<std::string> api_key = std::nullopt) {
   Outcome outcome;
   const auto start = std::chrono::steady_clock::now();
   auto sent = co_await send_with_retry(gateway_url, [&] {
     ++outcome.builds;
-    auto request = gateway::start_request(client, gateway::Method::post,
-                                          gateway::request_address(gateway_url, "/api/v1/recall"));
-    return gateway::apply_api_key(std::move(request), api_key);
+    auto request =
+        http_client::start_request(client, http_client::Method::post,
+                                   http_client::request_address(gateway_url, "/api/v1/recall"));
+    return http_client::apply_api_key(std::move(request), api_key);
   });
   if (!sent) {
     outcome.text = sent.error();
@@ -53,8 +55,8 @@ asio::awaitable<Outcome> call_on(std::shared_ptr<gateway::Client> client, std::s
   co_return outcome;
 }
 
-std::shared_ptr<gateway::Client> make_client(const asio::any_io_executor& executor) {
-  return *gateway::Client::create(executor);
+std::shared_ptr<http_client::Client> make_client(const asio::any_io_executor& executor) {
+  return *http_client::Client::create(executor);
 }
 
 Outcome call(const std::string& gateway_url,
@@ -95,14 +97,14 @@ void expect_no_pause(const Outcome& outcome) {
 }
 
 TEST(SendWithRetry, RetriesOnlyConnectFailuresAndTimeouts) {
-  using Kind = gateway::SendErrorKind;
+  using Kind = http_client::SendErrorKind;
   const std::pair<Kind, bool> cases[] = {{Kind::connect, true},
                                          {Kind::timeout, true},
                                          {Kind::builder, false},
                                          {Kind::request, false},
                                          {Kind::redirect, false}};
   for (const auto& [kind, retried] : cases) {
-    EXPECT_EQ(is_retryable_send_error(gateway::SendError{kind, "http://gw/x"}), retried);
+    EXPECT_EQ(is_retryable_send_error(http_client::SendError{kind, "http://gw/x"}), retried);
   }
 }
 

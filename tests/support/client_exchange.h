@@ -6,7 +6,7 @@
 //   const auto result = exchange(get(gateway.url() + "/x"));
 //   EXPECT_EQ(result.body, "{}");
 
-#include "gateway/client.h"
+#include "http_client/client.h"
 #include "support/run_async.h"
 
 #include <boost/asio/this_coro.hpp>
@@ -18,29 +18,29 @@
 
 namespace quillbox::testing {
 
-using Build = std::function<gateway::Request(const std::shared_ptr<gateway::Client>&)>;
+using Build = std::function<http_client::Request(const std::shared_ptr<http_client::Client>&)>;
 
-inline std::shared_ptr<gateway::Client> make_client(const boost::asio::any_io_executor& executor,
-                                                    gateway::ClientOptions options = {}) {
-  return *gateway::Client::create(executor, options);
+inline std::shared_ptr<http_client::Client>
+make_client(const boost::asio::any_io_executor& executor, http_client::ClientOptions options = {}) {
+  return *http_client::Client::create(executor, options);
 }
 
 struct Exchange {
-  std::optional<gateway::SendError> error;
+  std::optional<http_client::SendError> error;
   std::uint16_t status = 0;
   std::optional<std::string> body;
   std::chrono::steady_clock::duration took{};
 };
 
-inline boost::asio::awaitable<Exchange> exchange_on(std::shared_ptr<gateway::Client> client,
+inline boost::asio::awaitable<Exchange> exchange_on(std::shared_ptr<http_client::Client> client,
                                                     Build build) {
   const auto start = std::chrono::steady_clock::now();
-  auto sent = co_await gateway::send(build(client));
+  auto sent = co_await http_client::send(build(client));
   Exchange result;
-  if (auto* error = std::get_if<gateway::SendError>(&sent)) {
+  if (auto* error = std::get_if<http_client::SendError>(&sent)) {
     result.error = *error;
   } else {
-    auto& response = std::get<gateway::Response>(sent);
+    auto& response = std::get<http_client::Response>(sent);
     result.status = response.status();
     result.body = co_await response.read_body();
   }
@@ -48,7 +48,7 @@ inline boost::asio::awaitable<Exchange> exchange_on(std::shared_ptr<gateway::Cli
   co_return result;
 }
 
-inline Exchange exchange(Build build, gateway::ClientOptions options = {}) {
+inline Exchange exchange(Build build, http_client::ClientOptions options = {}) {
   return run_async([&]() -> boost::asio::awaitable<Exchange> {
     co_return co_await exchange_on(make_client(co_await boost::asio::this_coro::executor, options),
                                    build);
@@ -56,8 +56,8 @@ inline Exchange exchange(Build build, gateway::ClientOptions options = {}) {
 }
 
 inline Build get(std::string address) {
-  return [address](const std::shared_ptr<gateway::Client>& client) {
-    return gateway::start_request(client, gateway::Method::get, address);
+  return [address](const std::shared_ptr<http_client::Client>& client) {
+    return http_client::start_request(client, http_client::Method::get, address);
   };
 }
 

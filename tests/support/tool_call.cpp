@@ -2,7 +2,7 @@
 
 #include "json/json_read.h"
 #include "mcp/protocol/dispatch.h"
-#include "server/tool_server.h"
+#include "tools/tool_server.h"
 #include "support/run_async.h"
 
 #include <boost/asio/this_coro.hpp>

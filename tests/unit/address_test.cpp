@@ -1,15 +1,15 @@
 // Gateway addresses taken apart: which hosts can be hosts, what the request line and the Host
 // header carry, and which redirect locations can be followed.
 
-#include "gateway/address.h"
-#include "gateway/redirect.h"
+#include "http_client/address.h"
+#include "http_client/redirect.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 TEST(Address, HostsThatCannotBeHostsMakeTheAddressUnparsable) {
@@ -112,4 +112,4 @@ TEST(Address, RedirectsToHostsThatCannotBeHostsAreNotFollowed) {
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

@@ -1,4 +1,4 @@
-#include "server/checks.h"
+#include "tools/checks.h"
 
 #include <gtest/gtest.h>
 

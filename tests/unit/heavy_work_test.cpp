@@ -1,4 +1,4 @@
-#include "server/heavy_work.h"
+#include "tools/heavy_work.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>

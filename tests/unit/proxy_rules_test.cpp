@@ -1,11 +1,11 @@
-#include "gateway/proxy.h"
+#include "http_client/proxy.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 Address address_of(const std::string& text) { return std::get<Address>(parse_address(text)); }
@@ -135,4 +135,4 @@ TEST(ProxyRules, AnUnusableSettingFailsItsSchemeUnlessNoProxyExemptsTheHost) {
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

@@ -1,4 +1,4 @@
-#include "server/recall_body.h"
+#include "tools/recall_body.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "gateway/redaction.h"
-#include "gateway/send_error.h"
+#include "http_client/redaction.h"
+#include "http_client/send_error.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 TEST(PasswordRedaction, OnlyThePasswordOfTheCredentialsIsHidden) {
@@ -28,4 +28,4 @@ TEST(PasswordRedaction, OnlyThePasswordOfTheCredentialsIsHidden) {
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

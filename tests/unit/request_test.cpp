@@ -1,5 +1,5 @@
-#include "gateway/client.h"
-#include "gateway/request.h"
+#include "http_client/client.h"
+#include "http_client/request.h"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 class RequestBuilding : public ::testing::Test {
@@ -152,4 +152,4 @@ TEST_F(RequestBuilding, DeleteGoesOnAClientOfItsOwnWithTheBearerHeader) {
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

@@ -1,10 +1,10 @@
-#include "gateway/status_line_start.h"
+#include "http_client/status_line_start.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quillbox::gateway::detail {
+namespace quillbox::http_client::detail {
 namespace {
 
 TEST(StatusLineStart, OnlyBytesThatCanStillBecomeAStatusLinePass) {
@@ -36,4 +36,4 @@ TEST(StatusLineStart, OnlyBytesThatCanStillBecomeAStatusLinePass) {
 }
 
 }  // namespace
-}  // namespace quillbox::gateway::detail
+}  // namespace quillbox::http_client::detail

@@ -3,8 +3,8 @@
 #include "mcp/protocol/dispatch.h"
 #include "params/param_records.h"
 #include "params/schema_cache.h"
-#include "server/tool_catalog.h"
-#include "server/tool_server.h"
+#include "tools/tool_catalog.h"
+#include "tools/tool_server.h"
 #include "support/run_async.h"
 
 #include <boost/asio/io_context.hpp>

@@ -1,10 +1,10 @@
-#include "gateway/url_encoding.h"
+#include "http_client/url_encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quillbox::gateway {
+namespace quillbox::http_client {
 namespace {
 
 struct EncodingCase {
@@ -33,4 +33,4 @@ TEST(UrlEncoding, KeepsOnlyItsOwnSetAndWritesUpperCaseHex) {
 }
 
 }  // namespace
-}  // namespace quillbox::gateway
+}  // namespace quillbox::http_client

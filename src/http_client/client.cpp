@@ -1,0 +1,127 @@
+#include "http_client/client.h"
+
+#include "http_client/client_core.h"
+#include "http_client/exchange.h"
+#include "http_client/on_connection.h"
+#include "http_client/redirect.h"
+
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/http/field.hpp>
+#include <fmt/format.h>
+
+namespace asio = boost::asio;
+
+namespace quillbox::http_client {
+namespace {
+
+using detail::Connection;
+using detail::Deadline;
+using detail::Hop;
+
+[[noreturn]] void throw_cancelled() {
+  throw boost::system::system_error(asio::error::operation_aborted);
+}
+
+std::string pool_key(const Address& address, const Proxy* proxy) {
+  return fmt::format("{}|{}|{}|{}", address.tls, address.host, address.port,
+                     proxy ? proxy->address.text : "");
+}
+
+// A strand per connection buys nothing on a serial executor, and costs a hop and allocations
+// for every step there.
+asio::any_io_executor connection_executor(const detail::ClientCore& core) {
+  if (core.options.serial_executor) return core.executor;
+  return asio::make_strand(core.executor);
+}
+
+// Sends the hop, through `proxy` unless it is null, on a pooled connection or a new one; the
+// connection holding the final head, or why there is none.
+asio::awaitable<std::variant<std::shared_ptr<Connection>, SendErrorKind>>
+send_hop(const detail::ClientCore& core, const Hop& hop, const Proxy* proxy, Deadline deadline) {
+  auto key = pool_key(hop.address, proxy);
+  auto connection = core.pool ? core.pool->take(key) : nullptr;
+  const bool fresh = !connection;
+  if (fresh) connection = std::make_shared<Connection>(connection_executor(core), std::move(key));
+  const auto failure = co_await detail::on_connection(
+      connection, detail::exchange_head(connection, fresh, hop, proxy, deadline));
+  if (!failure) co_return connection;
+  if (failure->cancelled) throw_cancelled();
+  co_return failure->kind;
+}
+
+// Reads a redirect's short body so that its connection can carry the next hop; drops the
+// connection instead when the body is long or its length unknown.
+asio::awaitable<void> finish_redirect(const detail::ClientCore& core,
+                                      std::shared_ptr<Connection> connection, Deadline deadline) {
+  const auto length = connection->parser->content_length();
+  if (!core.pool || !length || *length > detail::redirect_body_limit) co_return;
+  const auto read =
+      co_await detail::on_connection(connection, detail::read_answer_body(connection, deadline));
+  if (read.cancelled) throw_cancelled();
+  if (read.body && detail::can_carry_another(*connection)) core.pool->put(std::move(connection));
+}
+
+std::optional<std::string> location_of(const Connection& connection) {
+  const auto& head = connection.parser->get();
+  if (!detail::is_followed_redirect(head.result_int())) return std::nullopt;
+  const auto found = head.find(boost::beast::http::field::location);
+  if (found == head.end() || found->value().empty()) return std::nullopt;
+  return std::string(found->value());
+}
+
+asio::awaitable<SendResult> send_hops(std::shared_ptr<detail::ClientCore> core, Hop hop,
+                                      const std::string& address) {
+  Deadline deadline;
+  if (core->options.total_timeout) {
+    deadline = std::chrono::steady_clock::now() + *core->options.total_timeout;
+  }
+  for (int redirects = 0;; ++redirects) {
+    // A proxy that must carry the hop but cannot be used never lets it go direct; like an
+    // address that does not parse, the failure names no address.
+    const auto proxy = core->proxies.proxy_for(hop.address);
+    if (!proxy) co_return SendError{SendErrorKind::builder, std::nullopt};
+    auto sent = co_await send_hop(*core, hop, *proxy, deadline);
+    if (auto* kind = std::get_if<SendErrorKind>(&sent)) co_return SendError{*kind, address};
+    auto connection = std::get<std::shared_ptr<Connection>>(std::move(sent));
+    const auto location = location_of(*connection);
+    if (!location) co_return Response(std::move(connection), core, deadline);
+    auto next = detail::follow_redirect(hop, connection->parser->get().result_int(), *location);
+    if (!next || redirects == detail::redirect_limit) {
+      co_return SendError{SendErrorKind::redirect, address};
+    }
+    co_await finish_redirect(*core, std::move(connection), deadline);
+    hop = std::move(*next);
+  }
+}
+
+}  // namespace
+
+ClientOptions delete_client_options() {
+  return ClientOptions{.total_timeout = std::chrono::seconds(10), .reuse_connections = false};
+}
+
+Result<std::shared_ptr<Client>> Client::create(const asio::any_io_executor& executor,
+                                               ClientOptions options) {
+  ProxyRules proxies(options.proxy.value_or(process_proxy_settings()));
+  auto pool = options.reuse_connections ? detail::ConnectionPool::create(executor) : nullptr;
+  auto core = std::make_shared<detail::ClientCore>(
+      detail::ClientCore{executor, std::move(options), std::move(proxies), std::move(pool)});
+  return std::make_shared<Client>(std::move(core));
+}
+
+Client::Client(std::shared_ptr<detail::ClientCore> core) : core_(std::move(core)) {}
+
+const asio::any_io_executor& Client::executor() const { return core_->executor; }
+
+asio::awaitable<SendResult> send(Request request) {
+  if (request.failure()) co_return *request.failure();
+  if (!request.client()) co_return SendError{SendErrorKind::builder, request.address()};
+  auto parsed = parse_address(request.address());
+  if (auto* failure = std::get_if<SendError>(&parsed)) co_return std::move(*failure);
+  Hop hop{request.method(), std::get<Address>(std::move(parsed)), request.headers(),
+          request.body()};
+  co_return co_await send_hops(request.client()->core(), std::move(hop), request.address());
+}
+
+}  // namespace quillbox::http_client

@@ -1,0 +1,134 @@
+#include "http_client/connection.h"
+
+#include "http_client/answer_head.h"
+#include "http_client/tcp_keepalive.h"
+#include "http_client/tls_context.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <fmt/format.h>
+#include <openssl/ssl.h>
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+namespace quillbox::http_client::detail {
+namespace {
+
+constexpr std::chrono::seconds keepalive_idle{15};
+constexpr std::chrono::seconds keepalive_interval{15};
+// The head of a proxy's answer to CONNECT.
+constexpr std::uint32_t tunnel_head_limit = 16 * 1024;
+
+bool is_ip_address(const std::string& host) {
+  error_code error;
+  asio::ip::make_address(host, error);
+  return !error;
+}
+
+// "host:port" as CONNECT names it, an IPv6 address in brackets.
+std::string tunnel_authority(const Address& target) {
+  const bool ipv6 = target.host.find(':') != std::string::npos;
+  return ipv6 ? fmt::format("[{}]:{}", target.host, target.port)
+              : fmt::format("{}:{}", target.host, target.port);
+}
+
+}  // namespace
+
+Connection::Connection(executor_type executor, std::string pool_key)
+    : executor_(std::move(executor)), pool_key_(std::move(pool_key)), socket_(executor_) {}
+
+asio::awaitable<error_code> Connection::open(const Address& target, const Proxy* proxy) {
+  if (auto error = co_await connect_tcp(proxy ? proxy->address : target)) co_return error;
+  if (proxy && target.tls) {
+    if (auto error = co_await open_tunnel(target, *proxy)) co_return error;
+  }
+  if (target.tls) co_return co_await start_tls(target);
+  co_return error_code{};
+}
+
+asio::awaitable<error_code> Connection::connect_tcp(const Address& endpoint) {
+  error_code error;
+  const auto ip = asio::ip::make_address(endpoint.host, error);
+  if (!error) {
+    co_await socket_.async_connect(tcp::endpoint(ip, endpoint.port),
+                                   asio::redirect_error(asio::use_awaitable, error));
+  } else {
+    tcp::resolver resolver(executor_);
+    const auto found =
+        co_await resolver.async_resolve(endpoint.host, std::to_string(endpoint.port),
+                                        asio::redirect_error(asio::use_awaitable, error));
+    if (error) co_return error;
+    co_await asio::async_connect(socket_, found, asio::redirect_error(asio::use_awaitable, error));
+  }
+  if (error) co_return error;
+  error_code ignored;
+  socket_.set_option(tcp::no_delay(true), ignored);
+  enable_keepalive(socket_, keepalive_idle, keepalive_interval);
+  // Lets `is_reusable` peek without blocking; Asio's own operations are unaffected.
+  socket_.non_blocking(true, ignored);
+  co_return error_code{};
+}
+
+asio::awaitable<error_code> Connection::open_tunnel(const Address& target, const Proxy& proxy) {
+  const auto authority = tunnel_authority(target);
+  std::string request = fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n", authority);
+  if (proxy.authorization)
+    request += fmt::format("Proxy-Authorization: {}\r\n", *proxy.authorization);
+  request += "\r\n";
+  error_code error;
+  co_await asio::async_write(socket_, asio::buffer(request),
+                             asio::redirect_error(asio::use_awaitable, error));
+  if (error) co_return error;
+  http::response_parser<http::empty_body> answer;
+  answer.header_limit(tunnel_head_limit);
+  answer.skip(true);
+  error = co_await read_answer_head(*this, answer);
+  if (error) co_return error;
+  if (answer.get().result_int() / 100 != 2 || buffer.size() != 0) {
+    co_return make_error_code(asio::error::connection_refused);
+  }
+  co_return error_code{};
+}
+
+asio::awaitable<error_code> Connection::start_tls(const Address& target) {
+  tls_.emplace(socket_, tls_client_context());
+  if (!is_ip_address(target.host))
+    SSL_set_tlsext_host_name(tls_->native_handle(), target.host.c_str());
+  error_code error;
+  tls_->set_verify_callback(asio::ssl::host_name_verification(target.host), error);
+  if (error) co_return error;
+  co_await tls_->async_handshake(asio::ssl::stream_base::client,
+                                 asio::redirect_error(asio::use_awaitable, error));
+  co_return error;
+}
+
+bool Connection::is_reusable() {
+  if (buffer.size() != 0 || !socket_.is_open()) return false;
+  if (tls_ && SSL_pending(tls_->native_handle()) > 0) return false;
+  char byte = 0;
+  error_code error;
+  socket_.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, error);
+  // Anything but "nothing to read yet" is a close, an error, or bytes no request asked for.
+  return error == asio::error::would_block;
+}
+
+std::size_t Connection::write_now(const std::array<asio::const_buffer, 2>& buffers) {
+  if (tls_) return 0;
+  error_code error;
+  const auto written = socket_.write_some(buffers, error);
+  return error ? 0 : written;
+}
+
+void Connection::close() {
+  error_code ignored;
+  socket_.close(ignored);
+}
+
+}  // namespace quillbox::http_client::detail

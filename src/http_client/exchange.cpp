@@ -1,0 +1,132 @@
+#include "http_client/exchange.h"
+
+#include "http_client/answer_head.h"
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include <array>
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using boost::system::error_code;
+
+namespace quillbox::http_client::detail {
+namespace {
+
+// Closes the connection when the deadline passes while a step runs on it. A timer that fired
+// just as the step ended finds the guard gone and leaves the connection alone, since it may
+// already be in the pool; both run on the connection's executor.
+class DeadlineGuard {
+ public:
+  DeadlineGuard(const std::shared_ptr<Connection>& connection, Deadline deadline) {
+    if (!deadline) return;
+    active_ = std::make_shared<bool>(true);
+    timer_.emplace(connection->get_executor(), *deadline);
+    timer_->async_wait([connection, active = active_](error_code error) {
+      if (error || !*active) return;
+      connection->timed_out = true;
+      connection->close();
+    });
+  }
+  ~DeadlineGuard() {
+    if (!timer_) return;
+    *active_ = false;
+    timer_->cancel();
+  }
+  DeadlineGuard(const DeadlineGuard&) = delete;
+  DeadlineGuard& operator=(const DeadlineGuard&) = delete;
+
+ private:
+  std::shared_ptr<bool> active_;
+  std::optional<asio::steady_timer> timer_;
+};
+
+StepFailure failure_of(const Connection& connection, error_code error, SendErrorKind kind) {
+  if (connection.timed_out || error == asio::error::timed_out) return {SendErrorKind::timeout};
+  if (error == asio::error::operation_aborted) return {kind, true};
+  return {kind};
+}
+
+asio::awaitable<error_code> read_final_head(Connection& connection) {
+  for (int interim = 0; interim <= interim_answer_limit; ++interim) {
+    auto& parser = connection.parser.emplace();
+    parser.header_limit(answer_head_limit);
+    parser.body_limit(answer_body_limit);
+    // Body bytes that came with the head are parsed at once, so a short answer is complete
+    // when its head is.
+    parser.eager(true);
+    const auto error = co_await read_answer_head(connection, parser);
+    const auto status = parser.get().result_int();
+    const bool final = status / 100 != 1 || status == 101;
+    // The parser refuses a Content-Length past its limit once it has read the whole head: the
+    // answer is there, only its body will not be read.
+    if (error == http::error::body_limit && final) {
+      connection.body_refused = true;
+      co_return error_code{};
+    }
+    if (error) co_return error;
+    if (final) co_return error_code{};
+  }
+  co_return make_error_code(http::error::bad_status);
+}
+
+}  // namespace
+
+asio::awaitable<std::optional<StepFailure>> exchange_head(std::shared_ptr<Connection> connection,
+                                                          bool fresh, const Hop& hop,
+                                                          const Proxy* proxy, Deadline deadline) {
+  const DeadlineGuard guard(connection, deadline);
+  if (fresh) {
+    if (const auto error = co_await connection->open(hop.address, proxy)) {
+      connection->close();
+      co_return failure_of(*connection, error, SendErrorKind::connect);
+    }
+  }
+  const std::string head = request_head(hop, proxy);
+  const std::array<asio::const_buffer, 2> parts{
+      asio::buffer(head), hop.body ? asio::buffer(*hop.body) : asio::const_buffer()};
+  boost::beast::buffers_suffix<std::array<asio::const_buffer, 2>> unwritten(parts);
+  unwritten.consume(connection->write_now(parts));
+  error_code error;
+  if (asio::buffer_size(unwritten) > 0) {
+    co_await asio::async_write(*connection, unwritten,
+                               asio::redirect_error(asio::use_awaitable, error));
+  }
+  if (!error) error = co_await read_final_head(*connection);
+  if (error) {
+    connection->close();
+    co_return failure_of(*connection, error, SendErrorKind::request);
+  }
+  co_return std::nullopt;
+}
+
+asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connection,
+                                              Deadline deadline) {
+  const DeadlineGuard guard(connection, deadline);
+  error_code error = make_error_code(http::error::body_limit);
+  if (!connection->body_refused) {
+    co_await http::async_read(*connection, connection->buffer, *connection->parser,
+                              asio::redirect_error(asio::use_awaitable, error));
+  }
+  if (error) {
+    connection->close();
+    co_return BodyOutcome{std::nullopt, failure_of(*connection, error, {}).cancelled};
+  }
+  co_return BodyOutcome{std::move(connection->parser->get().body()), false};
+}
+
+bool can_carry_another(Connection& connection) {
+  // After 101 the peer speaks whatever it switched to, never HTTP again.
+  return connection.parser && connection.parser->is_done() && connection.parser->keep_alive() &&
+         connection.parser->get().result() != http::status::switching_protocols &&
+         connection.buffer.size() == 0 && !connection.timed_out;
+}
+
+}  // namespace quillbox::http_client::detail

@@ -1,0 +1,57 @@
+#pragma once
+// The steps of one request on one connection, each run on the connection's executor: set the
+// connection up if it is new, write the request once, read the final answer's head, and later
+// read its body. A step never writes a request a second time: a connection that fails after
+// the request went out fails the step. An optional deadline closes the connection when it
+// passes, whichever step is running. Internal to the gateway module.
+
+#include "http_client/connection.h"
+#include "http_client/request_head.h"
+#include "http_client/send_error.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quillbox::http_client::detail {
+
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// The status line and headers of one answer, and the trailers of a chunked body.
+inline constexpr std::uint32_t answer_head_limit = 64 * 1024;
+// Interim (1xx) answers skipped before the final one; more fail the exchange.
+inline constexpr int interim_answer_limit = 16;
+// A redirect's body is read (so the connection can be reused) only up to this length.
+inline constexpr std::uint64_t redirect_body_limit = 64 * 1024;
+
+struct StepFailure {
+  SendErrorKind kind = SendErrorKind::request;
+  // The awaiting coroutine was cancelled; no error is to be reported.
+  bool cancelled = false;
+};
+
+// Opens `connection` first when `fresh`, then writes the hop's request and reads the final
+// head into `connection->parser`.
+boost::asio::awaitable<std::optional<StepFailure>>
+exchange_head(std::shared_ptr<Connection> connection, bool fresh, const Hop& hop,
+              const Proxy* proxy, Deadline deadline);
+
+struct BodyOutcome {
+  std::optional<std::string> body;
+  bool cancelled = false;
+};
+
+// Reads the rest of the answer whose head `exchange_head` read. A body that breaks off, runs
+// past `answer_body_limit` or past the deadline gives no body, and the connection is closed.
+boost::asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connection,
+                                                     Deadline deadline);
+
+// Whether the connection may carry another request now that its answer was read whole: the
+// answer ended where the peer meant it to, and nothing else came after it.
+bool can_carry_another(Connection& connection);
+
+}  // namespace quillbox::http_client::detail

@@ -1,0 +1,46 @@
+#pragma once
+// Runs a step of an exchange on its connection's executor, and turns a cancellation of the caller
+// into closing that connection: the step's pending operation then ends with operation_aborted.
+// The cancellation is not handed into the spawned coroutine, because Asio 1.81 delivers it there
+// through a post that can run after the coroutine and its cancellation signal are gone.
+// Internal to the gateway module.
+
+#include "http_client/connection.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <memory>
+
+namespace quillbox::http_client::detail {
+
+template <typename T>
+boost::asio::awaitable<T> on_connection(std::shared_ptr<Connection> connection,
+                                        boost::asio::awaitable<T> step) {
+  namespace asio = boost::asio;
+  auto slot = (co_await asio::this_coro::cancellation_state).slot();
+  // Cleared before this frame's next operation can install its own handler, and before the
+  // connection goes back to a pool, where a late cancellation must not reach it.
+  struct ClearOnExit {
+    asio::cancellation_slot slot;
+    ~ClearOnExit() {
+      if (slot.is_connected()) slot.clear();
+    }
+  } clear_on_exit{slot};
+  if (slot.is_connected()) {
+    slot.assign([connection](asio::cancellation_type type) {
+      if (type == asio::cancellation_type::none) return;
+      asio::post(connection->get_executor(), [connection] { connection->close(); });
+    });
+  }
+  co_return co_await asio::co_spawn(
+      connection->get_executor(), std::move(step),
+      asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
+}
+
+}  // namespace quillbox::http_client::detail

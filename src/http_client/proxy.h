@@ -1,0 +1,64 @@
+#pragma once
+// Which proxy, if any, carries a request to the gateway, decided as the usual environment
+// variables mean it: `http_proxy` for http addresses, `https_proxy` for https addresses, and
+// `no_proxy` naming the hosts reached directly. The program reads those variables once at
+// start-up and hands them over with `use_proxy_settings`; nothing here reads the environment.
+//
+// This client speaks to a proxy in plain HTTP only. A proxy setting that is set but names
+// anything else (an https or socks proxy, or a text that is not a proxy address) never lets a
+// request go direct: every request that it would carry fails before anything is sent.
+
+#include "errors/result.h"
+#include "http_client/address.h"
+#include "http_client/no_proxy.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillbox::http_client {
+
+struct ProxySettings {
+  // "[http://][user:password@]host[:port]"; absent or empty: no proxy for that scheme.
+  std::optional<std::string> http_proxy;
+  std::optional<std::string> https_proxy;
+  // The hosts reached directly, as `NoProxy` reads them.
+  std::optional<std::string> no_proxy;
+};
+
+// The settings of every client created afterwards whose options name none. Called once at
+// start-up, before the first client exists.
+void use_proxy_settings(ProxySettings settings);
+const ProxySettings& process_proxy_settings();
+
+struct Proxy {
+  // Where to connect.
+  Address address;
+  // "Basic <base64 of user:password>" when the proxy's address holds credentials.
+  std::optional<std::string> authorization;
+};
+
+// The proxy that one setting names, nullopt when it is absent or empty, or the failure that
+// says why it cannot be used, in words that never repeat the setting's credentials:
+// "the scheme "socks5" is not supported (only http proxies are)" or "its value is not a proxy
+// address".
+Result<std::optional<Proxy>> parse_proxy(const std::optional<std::string>& setting);
+
+// The settings parsed once for a client.
+class ProxyRules {
+ public:
+  explicit ProxyRules(const ProxySettings& settings);
+
+  // The proxy for `target`, nullptr for a direct connection, or a failure when the setting for
+  // the target's scheme cannot be used and `no_proxy` does not exempt the target: such a
+  // request must not be sent at all.
+  Result<const Proxy*> proxy_for(const Address& target) const;
+
+ private:
+  Result<std::optional<Proxy>> http_;
+  Result<std::optional<Proxy>> https_;
+  NoProxy no_proxy_;
+};
+
+}  // namespace quillbox::http_client

@@ -1,0 +1,47 @@
+#include "http_client/response.h"
+
+#include "http_client/client_core.h"
+#include "http_client/exchange.h"
+#include "http_client/on_connection.h"
+
+#include <boost/asio/use_awaitable.hpp>
+
+namespace asio = boost::asio;
+
+namespace quillbox::http_client {
+namespace {
+
+std::vector<Header> headers_of(const detail::AnswerParser& parser) {
+  std::vector<Header> headers;
+  for (const auto& field : parser.get()) {
+    headers.push_back({std::string(field.name_string()), std::string(field.value())});
+  }
+  return headers;
+}
+
+}  // namespace
+
+Response::Response(std::shared_ptr<detail::Connection> connection,
+                   std::shared_ptr<detail::ClientCore> client,
+                   std::optional<std::chrono::steady_clock::time_point> deadline)
+    : status_(static_cast<std::uint16_t>(connection->parser->get().result_int())),
+      headers_(headers_of(*connection->parser)), connection_(std::move(connection)),
+      client_(std::move(client)), deadline_(deadline) {}
+
+Response::Response(Response&& other) noexcept = default;
+Response& Response::operator=(Response&& other) noexcept = default;
+Response::~Response() = default;
+
+asio::awaitable<std::optional<std::string>> Response::read_body() {
+  if (!connection_) co_return std::nullopt;
+  auto connection = std::move(connection_);
+  auto read =
+      co_await detail::on_connection(connection, detail::read_answer_body(connection, deadline_));
+  if (read.cancelled) throw boost::system::system_error(asio::error::operation_aborted);
+  if (read.body && client_->pool && detail::can_carry_another(*connection)) {
+    client_->pool->put(std::move(connection));
+  }
+  co_return std::move(read.body);
+}
+
+}  // namespace quillbox::http_client

@@ -1,0 +1,52 @@
+#pragma once
+// A gateway response whose status line and headers have arrived; the body is read on demand
+// with `read_body`. Dropping a response whose body has not been read closes its connection.
+
+#include "http_client/request.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillbox::http_client {
+
+namespace detail {
+class Connection;
+struct ClientCore;
+}  // namespace detail
+
+class Response {
+ public:
+  // Made by `send` once the head has arrived on `connection`.
+  Response(std::shared_ptr<detail::Connection> connection,
+           std::shared_ptr<detail::ClientCore> client,
+           std::optional<std::chrono::steady_clock::time_point> deadline);
+  Response(Response&& other) noexcept;
+  Response& operator=(Response&& other) noexcept;
+  ~Response();
+
+  // The status code exactly as received.
+  std::uint16_t status() const { return status_; }
+  // In the order received; names as the server wrote them.
+  const std::vector<Header>& headers() const { return headers_; }
+
+  // The whole body as raw bytes, or nullopt when it could not be read to its end (the
+  // connection broke, the body ran past 256 MiB, or the client's total timeout expired
+  // first). Call at most once. Throws boost::system::system_error (operation_aborted) when
+  // the awaiting coroutine is cancelled, like any Asio operation; the connection is closed.
+  boost::asio::awaitable<std::optional<std::string>> read_body();
+
+ private:
+  std::uint16_t status_ = 0;
+  std::vector<Header> headers_;
+  std::shared_ptr<detail::Connection> connection_;
+  std::shared_ptr<detail::ClientCore> client_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
+
+}  // namespace quillbox::http_client

@@ -1,0 +1,190 @@
+#include "http_server/serve_connection.h"
+
+#include "http_server/request_reader.h"
+#include "http_server/router.h"
+#include "http_server/timed_socket.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_cat.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <array>
+
+namespace quillbox {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using asio::ip::tcp;
+
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+// How long a refused client may go on sending before its connection is closed: long enough
+// for the refusal to reach it before the close resets the connection.
+constexpr auto linger_time = std::chrono::seconds(1);
+
+constexpr std::string_view bad_request_text = "Bad Request";
+constexpr std::string_view timeout_text = "Request Timeout";
+constexpr std::string_view body_too_large_text = "Payload Too Large";
+constexpr std::string_view head_too_large_text = "Request Header Fields Too Large";
+constexpr std::string_view version_text = "HTTP Version Not Supported";
+
+// What the answer to one request depends on besides the answer itself.
+struct Exchange {
+  unsigned version;
+  bool keep_alive;
+  bool head_only;
+};
+
+std::string_view refusal_text(http::status status) {
+  switch (status) {
+  case http::status::request_timeout:
+    return timeout_text;
+  case http::status::payload_too_large:
+    return body_too_large_text;
+  case http::status::request_header_fields_too_large:
+    return head_too_large_text;
+  case http::status::http_version_not_supported:
+    return version_text;
+  default:
+    return bad_request_text;
+  }
+}
+
+class Connection {
+ public:
+  Connection(tcp::socket socket, const ConnectionLimits& limits)
+      : timed_(std::move(socket)), buffer_(limits.head_bytes), limits_(limits) {}
+
+  asio::awaitable<void> serve(mcp::StreamableHttpService& service);
+
+ private:
+  template <class Buffers> asio::awaitable<bool> write_all(const Buffers& buffers);
+  asio::awaitable<bool> write_response(mcp::HttpResponse response, const Exchange& exchange);
+  asio::awaitable<bool> write_stream(mcp::StreamAnswer answer, const Exchange& exchange);
+  asio::awaitable<bool> answer(mcp::StreamableHttpService& service, const mcp::HttpRequest& request,
+                               const Exchange& exchange);
+  asio::awaitable<void> refuse(Refusal refusal);
+
+  TimedSocket timed_;
+  beast::flat_buffer buffer_;
+  const ConnectionLimits& limits_;
+};
+
+template <class Buffers> asio::awaitable<bool> Connection::write_all(const Buffers& buffers) {
+  timed_.limit(limits_.write_time);
+  auto [error, written] = co_await asio::async_write(timed_, buffers, as_result);
+  co_return !error;
+}
+
+asio::awaitable<bool> Connection::write_response(mcp::HttpResponse response,
+                                                 const Exchange& exchange) {
+  response.version(exchange.version);
+  response.keep_alive(exchange.keep_alive);
+  response.prepare_payload();
+  timed_.limit(limits_.write_time);
+  if (exchange.head_only) {
+    http::response_serializer<http::string_body> serializer(response);
+    auto [error, written] = co_await http::async_write_header(timed_, serializer, as_result);
+    co_return !error;
+  }
+  auto [error, written] = co_await http::async_write(timed_, response, as_result);
+  co_return !error;
+}
+
+// HTTP/1.0 knows no chunks: there the end of the connection is the end of the stream.
+asio::awaitable<bool> Connection::write_stream(mcp::StreamAnswer answer, const Exchange& exchange) {
+  const bool chunked = exchange.version >= 11;
+  answer.head.version(exchange.version);
+  answer.head.keep_alive(exchange.keep_alive && chunked);
+  answer.head.chunked(chunked);
+  http::response_serializer<http::empty_body> serializer(answer.head);
+  timed_.limit(limits_.write_time);
+  auto [error, written] = co_await http::async_write_header(timed_, serializer, as_result);
+  if (error) co_return false;
+  const auto last_chunk = http::make_chunk_last();
+  for (;;) {
+    // A stream may wait for its next event as long as it likes; only writes are timed.
+    timed_.unlimited();
+    const auto piece = co_await answer.events->next();
+    if (!piece) break;
+    if (!chunked) {
+      if (!co_await write_all(asio::buffer(*piece))) co_return false;
+      continue;
+    }
+    const auto chunk = http::make_chunk(asio::buffer(*piece));
+    // The answer to a request is its stream's one event: it leaves with the body's end.
+    if (answer.events->ended()) co_return co_await write_all(beast::buffers_cat(chunk, last_chunk));
+    if (!co_await write_all(chunk)) co_return false;
+  }
+  co_return chunked&& co_await write_all(last_chunk);
+}
+
+asio::awaitable<bool> Connection::answer(mcp::StreamableHttpService& service,
+                                         const mcp::HttpRequest& request,
+                                         const Exchange& exchange) {
+  if (!routes_to_service(request.target())) {
+    co_return co_await write_response(mcp::HttpResponse{http::status::not_found, 11}, exchange);
+  }
+  auto reply = co_await service.handle(request);
+  if (auto* response = std::get_if<mcp::HttpResponse>(&reply)) {
+    co_return co_await write_response(std::move(*response), exchange);
+  }
+  if (auto* events = std::get_if<mcp::StreamAnswer>(&reply)) {
+    co_return co_await write_stream(std::move(*events), exchange);
+  }
+  co_return false;
+}
+
+// The refusal, then the end of the connection. What the client still sends is read and
+// dropped for a moment, so that closing with unread bytes does not reset the connection
+// before the client has read the refusal.
+asio::awaitable<void> Connection::refuse(Refusal refusal) {
+  mcp::HttpResponse response{refusal.status, 11};
+  response.set(http::field::content_type, "text/plain");
+  response.body() = refusal_text(refusal.status);
+  if (!co_await write_response(std::move(response), Exchange{11, false, false})) co_return;
+  boost::system::error_code ignored;
+  timed_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  timed_.limit(linger_time);
+  std::array<char, 4096> dropped;
+  for (;;) {
+    auto [error, read] = co_await timed_.async_read_some(asio::buffer(dropped), as_result);
+    if (error) break;
+  }
+}
+
+asio::awaitable<void> Connection::serve(mcp::StreamableHttpService& service) {
+  for (;;) {
+    auto read = co_await read_request(timed_, buffer_, limits_);
+    if (auto* refusal = std::get_if<Refusal>(&read)) co_return co_await refuse(*refusal);
+    const auto* request = std::get_if<mcp::HttpRequest>(&read);
+    if (!request) break;
+    const Exchange exchange{request->version(), request->keep_alive(),
+                            request->method() == http::verb::head};
+    timed_.unlimited();
+    if (!co_await answer(service, *request, exchange) || !exchange.keep_alive) break;
+  }
+  boost::system::error_code ignored;
+  timed_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_connection(tcp::socket socket,
+                                       std::shared_ptr<mcp::StreamableHttpService> service,
+                                       ConnectionLimits limits) {
+  boost::system::error_code ignored;
+  // Events are small writes that must leave at once, not wait for an acknowledgement.
+  socket.set_option(tcp::no_delay(true), ignored);
+  Connection connection(std::move(socket), limits);
+  co_await connection.serve(*service);
+}
+
+}  // namespace quillbox

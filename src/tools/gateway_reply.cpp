@@ -1,0 +1,22 @@
+#include "tools/gateway_reply.h"
+
+#include "json/utf8.h"
+#include "tools/heavy_work.h"
+
+namespace asio = boost::asio;
+
+namespace quillbox {
+
+asio::awaitable<GatewayReply> read_reply(http_client::Response response,
+                                         const asio::any_io_executor& heavy_work) {
+  auto body = co_await response.read_body();
+  if (!body) co_return GatewayReply{response.status(), std::string("no body")};
+  if (!heavy_work || !is_heavy_answer(body->size())) {
+    co_return GatewayReply{response.status(), utf8::lossy(*body)};
+  }
+  auto repaired =
+      co_await run_heavy(heavy_work, [body = std::move(*body)] { return utf8::lossy(body); });
+  co_return GatewayReply{response.status(), std::move(repaired)};
+}
+
+}  // namespace quillbox

@@ -1,0 +1,26 @@
+#include "tools/heavy_work.h"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/execution/blocking.hpp>
+#include <boost/asio/require.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace quillbox {
+
+namespace asio = boost::asio;
+
+asio::awaitable<std::string> run_heavy(const asio::any_io_executor& heavy_work,
+                                       std::function<std::string()> work) {
+  auto task = [work = std::move(work)]() -> asio::awaitable<std::string> { co_return work(); };
+  // Posted, never dispatched: where the caller runs on a strand of the pool that runs
+  // `heavy_work`, a dispatch would do the work inside the strand's turn and hold it up.
+  // No cancellation is handed over: the work has no step where it could stop, and Asio 1.81
+  // may deliver it after the spawned coroutine is gone.
+  co_return co_await asio::co_spawn(
+      asio::require(heavy_work, asio::execution::blocking.never), std::move(task),
+      asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
+}
+
+}  // namespace quillbox

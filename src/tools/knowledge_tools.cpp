@@ -1,0 +1,79 @@
+#include "tools/knowledge_tools.h"
+
+#include "render/gateway_messages.h"
+#include "render/render_recall.h"
+#include "tools/checks.h"
+#include "tools/recall_body.h"
+#include "tools/tool_server.h"
+
+namespace asio = boost::asio;
+
+namespace quillbox {
+namespace {
+
+constexpr std::string_view ingest_path = "/api/v1/capsules";
+constexpr std::string_view recall_path = "/api/v1/recall";
+constexpr std::string_view preflight_path = "/api/v1/preflight";
+
+json::Value ingest_body(IngestParams params) {
+  json::Value body = {
+      {"content", std::move(params.content)}, {"kind", std::move(params.kind)}, {"source", "mcp"}};
+  if (params.supersedes) body["supersedes"] = std::move(*params.supersedes);
+  return body;
+}
+
+json::Value preflight_body(PreflightParams params) {
+  json::Value body = {{"intent", std::move(params.intent)}};
+  if (params.project) body["project"] = std::move(*params.project);
+  if (params.token_budget) body["token_budget"] = *params.token_budget;
+  if (params.graph_depth) body["graph_depth"] = *params.graph_depth;
+  return body;
+}
+
+// The preflight depth has the graph tool's range and text, but an absent one stays absent.
+Result<void> check_preflight(const PreflightParams& params) {
+  if (params.token_budget) {
+    if (auto budget = validate_token_budget(*params.token_budget); !budget) {
+      return fail(budget.error());
+    }
+  }
+  if (params.graph_depth) {
+    if (auto depth = resolve_depth(params.graph_depth); !depth) return fail(depth.error());
+  }
+  return {};
+}
+
+}  // namespace
+
+asio::awaitable<std::string> handle_ingest(const ToolServer& server, IngestParams params) {
+  auto reply = co_await server.gateway.post_json(ingest_path, ingest_body(std::move(params)));
+  if (!reply) co_return reply.error();
+  // The gateway's own answer is passed on as it came.
+  if (is_success_status(reply->status)) co_return std::move(reply->body);
+  co_return gateway_error_message(reply->status, reply->body);
+}
+
+asio::awaitable<std::string> handle_recall(const ToolServer& server, RecallParams params) {
+  if (params.token_budget) {
+    if (auto budget = validate_token_budget(*params.token_budget); !budget) {
+      co_return budget.error();
+    }
+  }
+  auto reply = co_await server.gateway.post_json(
+      recall_path, recall_request_body(params.query, params.top_k, params.token_budget));
+  if (!reply) co_return reply.error();
+  co_return co_await server.gateway.render(std::move(*reply), [](const GatewayReply& answer) {
+    return render_recall(answer.status, answer.body);
+  });
+}
+
+asio::awaitable<std::string> handle_preflight(const ToolServer& server, PreflightParams params) {
+  if (auto checked = check_preflight(params); !checked) co_return checked.error();
+  auto reply = co_await server.gateway.post_json(preflight_path, preflight_body(std::move(params)));
+  if (!reply) co_return reply.error();
+  co_return co_await server.gateway.render(std::move(*reply), [](const GatewayReply& answer) {
+    return render_preflight(answer.status, answer.body);
+  });
+}
+
+}  // namespace quillbox

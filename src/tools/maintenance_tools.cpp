@@ -1,0 +1,45 @@
+#include "tools/maintenance_tools.h"
+
+#include "http_client/url_encoding.h"
+#include "render/gateway_messages.h"
+#include "render/render_status.h"
+#include "tools/checks.h"
+#include "tools/tool_server.h"
+
+#include <string_view>
+
+namespace asio = boost::asio;
+
+namespace quillbox {
+namespace {
+
+constexpr std::string_view capsules_path = "/api/v1/capsules/";
+constexpr std::string_view health_path = "/health/ready";
+constexpr std::string_view capsule_deleted = "Capsule deleted successfully.";
+constexpr std::string_view capsule_not_found = "Capsule not found.";
+constexpr std::string_view export_unavailable =
+    "quillbox_pkx_export requires direct database access and is only available on the hosted "
+    "MCP server, not in this client build";
+
+}  // namespace
+
+asio::awaitable<std::string> handle_forget(const ToolServer& server, ForgetParams params) {
+  if (auto checked = validate_capsule_id(params.capsule_id); !checked) co_return checked.error();
+  // Encoded as one segment, so an id holding "/", "?", "#" or dots stays inside the path.
+  auto reply = co_await server.gateway.del(std::string(capsules_path) +
+                                           http_client::encode_path_segment(params.capsule_id));
+  if (!reply) co_return reply.error();
+  if (reply->status == 200 || reply->status == 204) co_return std::string(capsule_deleted);
+  if (reply->status == 404) co_return std::string(capsule_not_found);
+  co_return gateway_error_message(reply->status, reply->body);
+}
+
+asio::awaitable<std::string> handle_status(const ToolServer& server, StatusParams) {
+  auto reply = co_await server.gateway.get(health_path);
+  if (!reply) co_return reply.error();
+  co_return render_status(reply->status, reply->body);
+}
+
+asio::awaitable<std::string> handle_pkx_export() { co_return std::string(export_unavailable); }
+
+}  // namespace quillbox

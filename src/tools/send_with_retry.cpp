@@ -1,0 +1,62 @@
+#include "tools/send_with_retry.h"
+
+#include "http_client/redaction.h"
+#include "render/gateway_messages.h"
+#include "render/status_window.h"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace asio = boost::asio;
+
+namespace quillbox {
+namespace {
+
+constexpr std::chrono::seconds retry_pause{2};
+
+// 502, 503 and 504: a gateway (or its proxy) that may answer on a second try.
+bool is_busy(std::uint16_t status) { return status_within(status, 502, 504); }
+
+asio::awaitable<void> pause_before_retry() {
+  asio::steady_timer timer(co_await asio::this_coro::executor, retry_pause);
+  co_await timer.async_wait(asio::use_awaitable);
+}
+
+asio::awaitable<Result<http_client::Response>>
+retry_after_failure(const http_client::SendError& error, std::string_view gateway_url,
+                    const RequestBuilder& build) {
+  if (!is_retryable_send_error(error)) {
+    co_return fail(fmt::format("request failed: {}", error.description()));
+  }
+  co_await pause_before_retry();
+  auto second = co_await http_client::send(build());
+  if (auto* response = std::get_if<http_client::Response>(&second)) co_return std::move(*response);
+  co_return fail(gateway_unreachable_message(http_client::redact_password(gateway_url)));
+}
+
+}  // namespace
+
+bool is_retryable_send_error(const http_client::SendError& error) {
+  return error.kind == http_client::SendErrorKind::connect ||
+         error.kind == http_client::SendErrorKind::timeout;
+}
+
+asio::awaitable<Result<http_client::Response>> send_with_retry(std::string_view gateway_url,
+                                                               RequestBuilder build) {
+  auto first = co_await http_client::send(build());
+  if (auto* error = std::get_if<http_client::SendError>(&first)) {
+    co_return co_await retry_after_failure(*error, gateway_url, build);
+  }
+  auto& held = std::get<http_client::Response>(first);
+  if (!is_busy(held.status())) co_return std::move(held);
+  co_await pause_before_retry();
+  auto second = co_await http_client::send(build());
+  if (auto* response = std::get_if<http_client::Response>(&second)) co_return std::move(*response);
+  co_return std::move(held);
+}
+
+}  // namespace quillbox

@@ -1,0 +1,30 @@
+#pragma once
+// Sending to the knowledge gateway under the retry rule: at most two attempts with one
+// 2-second pause between them, for a connection that could not be set up, a timeout, or a
+// gateway answering 502, 503 or 504. The tool handlers reach it through Gateway's calls.
+
+#include "errors/result.h"
+#include "http_client/client.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <functional>
+#include <string_view>
+
+namespace quillbox {
+
+// Returns a fresh, complete request each time it is called, so that a retry is a real
+// second request (a new address text, body and, for deletes, client).
+using RequestBuilder = std::function<http_client::Request()>;
+
+// A connection that could not be set up, or a timeout.
+bool is_retryable_send_error(const http_client::SendError& error);
+
+// A response (its body not read yet), or the finished text that ends the tool call.
+// `gateway_url` is only used for the unreachable text and must outlive the call. Abandoning
+// the call (cancelling or destroying the awaiting coroutine) abandons the request in flight
+// or the pause in progress.
+boost::asio::awaitable<Result<http_client::Response>> send_with_retry(std::string_view gateway_url,
+                                                                      RequestBuilder build);
+
+}  // namespace quillbox

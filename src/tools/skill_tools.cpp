@@ -1,0 +1,128 @@
+#include "tools/skill_tools.h"
+
+#include "json/json_read.h"
+#include "render/gateway_messages.h"
+#include "render/render_skill_list.h"
+#include "tools/checks.h"
+#include "tools/tool_server.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace asio = boost::asio;
+
+namespace quillbox {
+namespace {
+
+constexpr std::string_view skills_path = "/api/v1/skills";
+constexpr std::string_view tenant_global = "tenant-global";
+constexpr std::string_view empty_content = "invalid content: must not be empty";
+
+// The name has passed the slug check, so it never needs encoding.
+std::string skill_path(std::string_view name) { return fmt::format("{}/{}", skills_path, name); }
+
+std::string not_found(std::string_view name) { return fmt::format("Skill '{}' not found.", name); }
+
+// The name, then the project when given: the first failure decides.
+Result<void> check_name_and_project(std::string_view name,
+                                    const std::optional<std::string>& project) {
+  if (auto checked = validate_slug(name, "name"); !checked) return checked;
+  if (project) return validate_slug(*project, "project");
+  return {};
+}
+
+std::vector<http_client::QueryPair> project_query(const std::optional<std::string>& project) {
+  if (!project) return {};
+  return {{"project", *project}};
+}
+
+// A body that is not JSON reads as null, so every key takes its default.
+json::Value parse_or_null(std::string_view body) {
+  auto parsed = json::parse(body);
+  return parsed ? std::move(*parsed) : json::Value();
+}
+
+std::string skill_text(std::string_view requested_name, std::string_view body) {
+  const auto skill = parse_or_null(body);
+  return fmt::format("<!-- skill: {} | scope: {} -->\n\n{}",
+                     json::text_or(json::member(skill, "name"), requested_name),
+                     json::text_or(json::member(skill, "scope"), tenant_global),
+                     json::text_or(json::member(skill, "content"), ""));
+}
+
+std::string skill_list_text(std::string_view body) {
+  const auto reply = parse_or_null(body);
+  const auto* skills = json::as_array(json::member(reply, "skills"));
+  if (!skills) return render_skill_list({});
+  return render_skill_list(*skills);
+}
+
+json::Value upsert_body(const SkillUpsertParams& params) {
+  return {{"content", params.content},
+          {"project", params.project ? json::Value(*params.project) : json::Value()}};
+}
+
+std::string upsert_text(std::string_view name, const GatewayReply& reply) {
+  const auto scope = json::text_or(json::member(parse_or_null(reply.body), "scope"), tenant_global);
+  return fmt::format("Skill '{}' {} ({}).", name, reply.status == 201 ? "saved" : "updated", scope);
+}
+
+}  // namespace
+
+asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
+                                                 SkillUpsertParams params) {
+  if (auto checked = check_name_and_project(params.name, params.project); !checked) {
+    co_return checked.error();
+  }
+  if (params.content.empty()) co_return std::string(empty_content);
+  auto reply = co_await server.gateway.put_json(skill_path(params.name), upsert_body(params));
+  if (!reply) co_return reply.error();
+  if (reply->status == 200 || reply->status == 201) co_return upsert_text(params.name, *reply);
+  co_return gateway_error_message(reply->status, reply->body);
+}
+
+asio::awaitable<std::string> handle_skill_get(const ToolServer& server, SkillGetParams params) {
+  if (auto checked = check_name_and_project(params.name, params.project); !checked) {
+    co_return checked.error();
+  }
+  auto reply = co_await server.gateway.get(skill_path(params.name), project_query(params.project));
+  if (!reply) co_return reply.error();
+  if (reply->status == 200) co_return skill_text(params.name, reply->body);
+  if (reply->status == 404) co_return not_found(params.name);
+  co_return gateway_error_message(reply->status, reply->body);
+}
+
+asio::awaitable<std::string> handle_skill_list(const ToolServer& server, SkillListParams params) {
+  if (params.project) {
+    if (auto checked = validate_slug(*params.project, "project"); !checked) {
+      co_return checked.error();
+    }
+  }
+  auto reply = co_await server.gateway.get(skills_path, project_query(params.project));
+  if (!reply) co_return reply.error();
+  if (is_success_status(reply->status)) {
+    co_return co_await server.gateway.render(
+        std::move(*reply), [](const GatewayReply& answer) { return skill_list_text(answer.body); });
+  }
+  co_return gateway_error_message(reply->status, reply->body);
+}
+
+asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
+                                                 SkillDeleteParams params) {
+  if (auto checked = check_name_and_project(params.name, params.project); !checked) {
+    co_return checked.error();
+  }
+  // The scope shown is the one asked for; the gateway's answer never names it.
+  const std::string scope =
+      params.project ? fmt::format("project:{}", *params.project) : std::string(tenant_global);
+  auto reply = co_await server.gateway.del(skill_path(params.name), project_query(params.project));
+  if (!reply) co_return reply.error();
+  if (reply->status == 204) co_return fmt::format("Skill '{}' deleted ({}).", params.name, scope);
+  if (reply->status == 404) co_return not_found(params.name);
+  co_return gateway_error_message(reply->status, reply->body);
+}
+
+}  // namespace quillbox

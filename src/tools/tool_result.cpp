@@ -1,0 +1,25 @@
+#include "tools/tool_result.h"
+
+#include "json/json_write.h"
+
+namespace quillbox {
+namespace {
+
+constexpr std::string_view result_head = R"({"content":[{"type":"text","text":)";
+constexpr std::string_view result_tail = R"(}],"isError":false})";
+
+}  // namespace
+
+// Written around the one text rather than built as a JSON tree: the same bytes as the record
+// {"content":[{"type":"text","text":…}],"isError":false}, without a node per member.
+mcp::ResultJson tool_text_result(std::string_view text) {
+  const auto literal = json::write_json(nlohmann::json(text));
+  std::string result;
+  result.reserve(result_head.size() + literal.size() + result_tail.size());
+  result += result_head;
+  result += literal;
+  result += result_tail;
+  return {std::move(result)};
+}
+
+}  // namespace quillbox

@@ -1,0 +1,50 @@
+#pragma once
+// The server object of one MCP session: the way to the gateway and the tool catalogue. The
+// protocol layer answers everything else a client asks; this object gives it the
+// instructions, the tool list and the tool calls.
+
+#include "errors/result.h"
+#include "http_client/client.h"
+#include "mcp/protocol/service.h"
+#include "tools/gateway.h"
+#include "tools/tool_catalog.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quillbox {
+
+// Where a server's work runs: its gateway client on the session's executor, the reading and
+// rendering of large answers on the heavy-work executor.
+struct ServerExecutors {
+  boost::asio::any_io_executor session;
+  boost::asio::any_io_executor heavy_work;
+  // Set when `session` runs one step at a time (an io_context run by one thread, or a strand).
+  bool session_is_serial = false;
+};
+
+class ToolServer final : public mcp::Service {
+ public:
+  // The new server, or the HTTP client's description of why it could not be built.
+  static Result<std::shared_ptr<ToolServer>> create(const ServerExecutors& executors,
+                                                    std::string gateway_url,
+                                                    std::optional<std::string> api_key);
+  // All of its work on `executor`.
+  static Result<std::shared_ptr<ToolServer>> create(const boost::asio::any_io_executor& executor,
+                                                    std::string gateway_url,
+                                                    std::optional<std::string> api_key);
+
+  ToolServer(Gateway gateway, ToolCatalog catalog);
+
+  std::string_view instructions() const override;
+  mcp::ResultJson list_tools() const override;
+  boost::asio::awaitable<mcp::Outcome> call_tool(std::string name,
+                                                 std::optional<json::Value> arguments,
+                                                 mcp::RequestContext context) const override;
+
+  const Gateway gateway;
+  const ToolCatalog tool_catalog;
+};
+
+}  // namespace quillbox
