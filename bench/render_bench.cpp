@@ -51,7 +51,7 @@ void BM_RenderGraph(benchmark::State& state) {
   const std::string body = graph_body(nodes);
   std::size_t out_bytes = 0;
   for (auto _ : state) {
-    const std::string text = quillbox::render_graph(body);
+    const std::string text = quillbox::render::render_graph(body);
     out_bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -84,7 +84,7 @@ void BM_RenderRecallBrief(benchmark::State& state) {
   const std::string brief(std::size_t{1} << 20, 'b');
   const std::string body = R"({"brief":")" + brief + R"(","hits":3})";
   for (auto _ : state) {
-    const std::string text = quillbox::render_recall(200, body);
+    const std::string text = quillbox::render::render_recall(200, body);
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));

@@ -16,17 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const auto status = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
   const std::string_view body(reinterpret_cast<const char*>(data + 2), size - 2);
-  (void)render_recall(status, body);
-  (void)render_preflight(status, body);
-  (void)render_status(status, body);
-  (void)render_graph(body);
+  (void)render::render_recall(status, body);
+  (void)render::render_preflight(status, body);
+  (void)render::render_status(status, body);
+  (void)render::render_graph(body);
   if (const auto value = json::parse(body)) {
     const auto* array = json::as_array(*value);
     const auto* listed = json::as_array(json::member(*value, "entities"));
     for (const auto* items : {array, listed}) {
       if (!items) continue;
-      (void)render_skill_list(std::span<const json::Value>(*items));
-      (void)render_entry_points("Concept", std::span<const json::Value>(*items), "q");
+      (void)render::render_skill_list(std::span<const json::Value>(*items));
+      (void)render::render_entry_points("Concept", std::span<const json::Value>(*items), "q");
     }
   }
   return 0;

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace quillbox {
+namespace quillbox::render {
 
 std::string gateway_error_message(std::uint16_t status, std::string_view body) {
   if (body.empty()) return fmt::format("gateway returned {}: no body", status);
@@ -17,4 +17,4 @@ std::string gateway_unreachable_message(std::string_view gateway_url) {
       gateway_url);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::render

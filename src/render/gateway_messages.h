@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::render {
 
 // For a status that a tool does not accept: the body whole, or "no body" when empty.
 std::string gateway_error_message(std::uint16_t status, std::string_view body);
@@ -14,4 +14,4 @@ std::string gateway_error_message(std::uint16_t status, std::string_view body);
 // exactly as configured.
 std::string gateway_unreachable_message(std::string_view gateway_url);
 
-}  // namespace quillbox
+}  // namespace quillbox::render

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::render {
 namespace {
 
 constexpr std::string_view table_head = "| Name | ID |";
@@ -38,4 +38,4 @@ std::string render_entry_points(std::string_view kind, std::span<const json::Val
   return fmt::to_string(fmt::join(lines, "\n"));
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::render

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::render {
 
 // `kind` and `query` as the caller received them; `query` is empty when there is no filter
 // and is shown only when nothing was found.
 std::string render_entry_points(std::string_view kind, std::span<const json::Value> entities,
                                 std::string_view query);
 
-}  // namespace quillbox
+}  // namespace quillbox::render

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::render {
 namespace {
 
 constexpr std::string_view unknown_kind = "unknown";
@@ -115,4 +115,4 @@ std::string render_graph(std::string_view body) {
   return fmt::to_string(fmt::join(graph_lines(graph), "\n"));
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::render

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace quillbox {
+namespace quillbox::render {
 namespace {
 
 constexpr std::string_view header_template =
@@ -85,4 +85,4 @@ std::string render_hydrate_report(std::string_view body, bool dry_run) {
   return hydration_report(*root, dry_run);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::render

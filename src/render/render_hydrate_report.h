@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::render {
 
 // The report of a successful answer's body; the mode and verb follow `dry_run`, which is what
 // the request asked for. A body that is not JSON gives "could not parse hydration report: "
@@ -17,4 +17,4 @@ std::string render_hydrate_report(std::string_view body, bool dry_run);
 // "- … and {count} more\n": the line that stands for the items left out of a long list.
 std::string more_items_line(std::uint64_t count);
 
-}  // namespace quillbox
+}  // namespace quillbox::render

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-namespace quillbox {
+namespace quillbox::render {
 namespace {
 
 constexpr std::string_view nothing_found = "No relevant context found.";
@@ -78,4 +78,4 @@ std::vector<std::string> entity_labels(std::span<const json::Value> entities) {
   return labels;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::render

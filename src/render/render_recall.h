@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::render {
 
 // The brief, with a footer counting the hits when the gateway reports them.
 std::string render_recall(std::uint16_t status, std::string_view body);
@@ -22,4 +22,4 @@ std::string render_preflight(std::uint16_t status, std::string_view body);
 // "name (kind)" for each matched entity, "?" for a part that is not a text.
 std::vector<std::string> entity_labels(std::span<const json::Value> entities);
 
-}  // namespace quillbox
+}  // namespace quillbox::render

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::render {
 namespace {
 
 constexpr std::string_view no_skills = "No skills found for this scope.";
@@ -38,4 +38,4 @@ std::string render_skill_list(std::span<const json::Value> skills) {
   return fmt::to_string(fmt::join(lines, "\n"));
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::render

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-namespace quillbox {
+namespace quillbox::render {
 
 // `skills` are the elements of the answer's "skills" array in answer order, possibly none.
 std::string render_skill_list(std::span<const json::Value> skills);
 
-}  // namespace quillbox
+}  // namespace quillbox::render

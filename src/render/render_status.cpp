@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::render {
 namespace {
 
 constexpr std::string_view check_mark = "\u2713";
@@ -55,4 +55,4 @@ std::string render_status(std::uint16_t status, std::string_view body) {
   return fmt::to_string(fmt::join(lines, "\n"));
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::render

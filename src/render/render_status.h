@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::render {
 
 // Renders any status from 200 to 599; other statuses and bodies that are not JSON give the
 // gateway error text.
 std::string render_status(std::uint16_t status, std::string_view body);
 
-}  // namespace quillbox
+}  // namespace quillbox::render

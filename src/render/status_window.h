@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace quillbox {
+namespace quillbox::render {
 
 constexpr bool status_within(std::uint16_t status, std::uint16_t first, std::uint16_t last) {
   return status >= first && status <= last;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::render

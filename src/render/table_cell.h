@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::render {
 
 inline std::string_view cell_text(const json::Value& row, std::string_view key) {
   return json::as_text(json::member(row, key)).value_or("?");
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::render

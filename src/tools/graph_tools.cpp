@@ -75,11 +75,11 @@ std::vector<http_client::QueryPair> entry_points_query(std::string_view kind, st
 }
 
 std::string graph_answer(const GatewayReply& reply) {
-  if (is_success_status(reply.status)) return render_graph(reply.body);
+  if (is_success_status(reply.status)) return render::render_graph(reply.body);
   if (reply.status == 400 && reply.body.find(invalid_entity_id_marker) != std::string::npos) {
     return std::string(invalid_entity_id_text);
   }
-  return gateway_error_message(reply.status, reply.body);
+  return render::gateway_error_message(reply.status, reply.body);
 }
 
 // Only an exact 200 is rendered; an answer without a usable "entities" array lists nothing.
@@ -88,11 +88,11 @@ std::string entry_points_answer(const GatewayReply& reply, std::string_view kind
   if (reply.status == 200) {
     const auto root = json::parse(reply.body);
     const auto* entities = root ? json::as_array(json::member(*root, "entities")) : nullptr;
-    if (!entities) return render_entry_points(kind, {}, query);
-    return render_entry_points(kind, std::span<const json::Value>(*entities), query);
+    if (!entities) return render::render_entry_points(kind, {}, query);
+    return render::render_entry_points(kind, std::span<const json::Value>(*entities), query);
   }
   if (reply.status == 503) return std::string(graph_disabled_text);
-  return gateway_error_message(reply.status, reply.body);
+  return render::gateway_error_message(reply.status, reply.body);
 }
 
 }  // namespace

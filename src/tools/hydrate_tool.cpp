@@ -20,11 +20,11 @@ asio::awaitable<std::string> handle_hydrate(const ToolServer& server, HydratePar
   auto reply = co_await server.gateway.post(hydrate_path, std::move(query));
   if (!reply) co_return reply.error();
   if (!is_success_status(reply->status)) {
-    co_return gateway_error_message(reply->status, reply->body);
+    co_return render::gateway_error_message(reply->status, reply->body);
   }
   co_return co_await server.gateway.render(std::move(*reply),
                                            [dry_run](const GatewayReply& answer) {
-                                             return render_hydrate_report(answer.body, dry_run);
+                                             return render::render_hydrate_report(answer.body, dry_run);
                                            });
 }
 

@@ -50,7 +50,7 @@ asio::awaitable<std::string> handle_ingest(const ToolServer& server, IngestParam
   if (!reply) co_return reply.error();
   // The gateway's own answer is passed on as it came.
   if (is_success_status(reply->status)) co_return std::move(reply->body);
-  co_return gateway_error_message(reply->status, reply->body);
+  co_return render::gateway_error_message(reply->status, reply->body);
 }
 
 asio::awaitable<std::string> handle_recall(const ToolServer& server, RecallParams params) {
@@ -63,7 +63,7 @@ asio::awaitable<std::string> handle_recall(const ToolServer& server, RecallParam
       recall_path, recall_request_body(params.query, params.top_k, params.token_budget));
   if (!reply) co_return reply.error();
   co_return co_await server.gateway.render(std::move(*reply), [](const GatewayReply& answer) {
-    return render_recall(answer.status, answer.body);
+    return render::render_recall(answer.status, answer.body);
   });
 }
 
@@ -72,7 +72,7 @@ asio::awaitable<std::string> handle_preflight(const ToolServer& server, Prefligh
   auto reply = co_await server.gateway.post_json(preflight_path, preflight_body(std::move(params)));
   if (!reply) co_return reply.error();
   co_return co_await server.gateway.render(std::move(*reply), [](const GatewayReply& answer) {
-    return render_preflight(answer.status, answer.body);
+    return render::render_preflight(answer.status, answer.body);
   });
 }
 

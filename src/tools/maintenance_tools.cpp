@@ -31,13 +31,13 @@ asio::awaitable<std::string> handle_forget(const ToolServer& server, ForgetParam
   if (!reply) co_return reply.error();
   if (reply->status == 200 || reply->status == 204) co_return std::string(capsule_deleted);
   if (reply->status == 404) co_return std::string(capsule_not_found);
-  co_return gateway_error_message(reply->status, reply->body);
+  co_return render::gateway_error_message(reply->status, reply->body);
 }
 
 asio::awaitable<std::string> handle_status(const ToolServer& server, StatusParams) {
   auto reply = co_await server.gateway.get(health_path);
   if (!reply) co_return reply.error();
-  co_return render_status(reply->status, reply->body);
+  co_return render::render_status(reply->status, reply->body);
 }
 
 asio::awaitable<std::string> handle_pkx_export() { co_return std::string(export_unavailable); }

@@ -19,7 +19,7 @@ namespace {
 constexpr std::chrono::seconds retry_pause{2};
 
 // 502, 503 and 504: a gateway (or its proxy) that may answer on a second try.
-bool is_busy(std::uint16_t status) { return status_within(status, 502, 504); }
+bool is_busy(std::uint16_t status) { return render::status_within(status, 502, 504); }
 
 asio::awaitable<void> pause_before_retry() {
   asio::steady_timer timer(co_await asio::this_coro::executor, retry_pause);
@@ -35,7 +35,7 @@ retry_after_failure(const http_client::SendError& error, std::string_view gatewa
   co_await pause_before_retry();
   auto second = co_await http_client::send(build());
   if (auto* response = std::get_if<http_client::Response>(&second)) co_return std::move(*response);
-  co_return fail(gateway_unreachable_message(http_client::redact_password(gateway_url)));
+  co_return fail(render::gateway_unreachable_message(http_client::redact_password(gateway_url)));
 }
 
 }  // namespace

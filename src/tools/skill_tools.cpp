@@ -56,8 +56,8 @@ std::string skill_text(std::string_view requested_name, std::string_view body) {
 std::string skill_list_text(std::string_view body) {
   const auto reply = parse_or_null(body);
   const auto* skills = json::as_array(json::member(reply, "skills"));
-  if (!skills) return render_skill_list({});
-  return render_skill_list(*skills);
+  if (!skills) return render::render_skill_list({});
+  return render::render_skill_list(*skills);
 }
 
 json::Value upsert_body(const SkillUpsertParams& params) {
@@ -81,7 +81,7 @@ asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
   auto reply = co_await server.gateway.put_json(skill_path(params.name), upsert_body(params));
   if (!reply) co_return reply.error();
   if (reply->status == 200 || reply->status == 201) co_return upsert_text(params.name, *reply);
-  co_return gateway_error_message(reply->status, reply->body);
+  co_return render::gateway_error_message(reply->status, reply->body);
 }
 
 asio::awaitable<std::string> handle_skill_get(const ToolServer& server, SkillGetParams params) {
@@ -92,7 +92,7 @@ asio::awaitable<std::string> handle_skill_get(const ToolServer& server, SkillGet
   if (!reply) co_return reply.error();
   if (reply->status == 200) co_return skill_text(params.name, reply->body);
   if (reply->status == 404) co_return not_found(params.name);
-  co_return gateway_error_message(reply->status, reply->body);
+  co_return render::gateway_error_message(reply->status, reply->body);
 }
 
 asio::awaitable<std::string> handle_skill_list(const ToolServer& server, SkillListParams params) {
@@ -107,7 +107,7 @@ asio::awaitable<std::string> handle_skill_list(const ToolServer& server, SkillLi
     co_return co_await server.gateway.render(
         std::move(*reply), [](const GatewayReply& answer) { return skill_list_text(answer.body); });
   }
-  co_return gateway_error_message(reply->status, reply->body);
+  co_return render::gateway_error_message(reply->status, reply->body);
 }
 
 asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
@@ -122,7 +122,7 @@ asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
   if (!reply) co_return reply.error();
   if (reply->status == 204) co_return fmt::format("Skill '{}' deleted ({}).", params.name, scope);
   if (reply->status == 404) co_return not_found(params.name);
-  co_return gateway_error_message(reply->status, reply->body);
+  co_return render::gateway_error_message(reply->status, reply->body);
 }
 
 }  // namespace quillbox

@@ -132,7 +132,7 @@ TEST(StdioFaults, GatewayKilledWithCallsInFlightAnswersEveryCallWithinItsRetry) 
   // With nothing listening any more, a new call is tried again after the pause, then gives up.
   const auto sent = Clock::now();
   session.call_recall(calls + 1, "q");
-  EXPECT_EQ(session.answer(), text_answer(calls + 1, gateway_unreachable_message(url)));
+  EXPECT_EQ(session.answer(), text_answer(calls + 1, render::gateway_unreachable_message(url)));
   EXPECT_GE(Clock::now() - sent, 2s);
   EXPECT_LT(Clock::now() - sent, 5s);
 }
@@ -153,7 +153,7 @@ TEST(StdioFaults, PingIsAnsweredAtOnceWhileHundredCallsWaitTenSecondsForTheGatew
   session.send(R"({"jsonrpc":"2.0","id":"ping","method":"ping"})");
   EXPECT_EQ(session.answer(2s), R"({"jsonrpc":"2.0","id":"ping","result":{}})");
   EXPECT_LT(Clock::now() - asked, 500ms);
-  EXPECT_EQ(session.answers(calls, 15s), recall_answers(1, calls, render_recall(200, body)));
+  EXPECT_EQ(session.answers(calls, 15s), recall_answers(1, calls, render::render_recall(200, body)));
 }
 
 TEST(StdioFaults, TenMebibyteAnswerLeavesWholeAndTheAnswerAfterItStaysIntact) {
@@ -171,7 +171,7 @@ TEST(StdioFaults, TenMebibyteAnswerLeavesWholeAndTheAnswerAfterItStaysIntact) {
   // wait behind it.
   std::this_thread::sleep_for(300ms);
   session.send(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
-  const std::multiset<std::string> expected = {text_answer(1, render_recall(200, body)),
+  const std::multiset<std::string> expected = {text_answer(1, render::render_recall(200, body)),
                                                R"({"jsonrpc":"2.0","id":2,"result":{}})"};
   EXPECT_TRUE(session.answers(2, 30s) == expected);
 }
@@ -199,7 +199,7 @@ TEST(StdioFaults, InvalidUtf8BodiesAreAnsweredWithReplacementCharacters) {
     const auto line = session.answer();
     ASSERT_TRUE(line);
     EXPECT_TRUE(nlohmann::json::accept(*line)) << *line;
-    EXPECT_EQ(*line, text_answer(id, render_recall(cases[i].status, cases[i].read_as)));
+    EXPECT_EQ(*line, text_answer(id, render::render_recall(cases[i].status, cases[i].read_as)));
   }
 }
 

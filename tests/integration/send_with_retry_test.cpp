@@ -205,12 +205,12 @@ TEST(SendWithRetry, RetriesAFailedConnectionOnceAndThenSaysTheGatewayIsUnreachab
   expect_one_pause(answered);
 
   const auto closed = call_while_gateway_starts(url, port, Fault::close_without_answer);
-  EXPECT_EQ(closed.text, gateway_unreachable_message(url));
+  EXPECT_EQ(closed.text, render::gateway_unreachable_message(url));
   expect_one_pause(closed);
 
   const std::string down = testing::closed_port_url() + "/";
   const auto unreachable = call(down);
-  EXPECT_EQ(unreachable.text, gateway_unreachable_message(down));
+  EXPECT_EQ(unreachable.text, render::gateway_unreachable_message(down));
   expect_one_pause(unreachable);
 }
 
@@ -261,7 +261,7 @@ TEST(SendWithRetry, APasswordInTheGatewayAddressIsShownAsStars) {
 
   const auto port = std::to_string(testing::closed_port());
   const auto unreachable = call("http://user:secret@127.0.0.1:" + port);
-  EXPECT_EQ(unreachable.text, gateway_unreachable_message("http://user:***@127.0.0.1:" + port));
+  EXPECT_EQ(unreachable.text, render::gateway_unreachable_message("http://user:***@127.0.0.1:" + port));
 }
 
 TEST(SendWithRetry, AbandoningTheCallDuringThePauseSendsNoRetry) {

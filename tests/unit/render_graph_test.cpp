@@ -11,12 +11,12 @@ TEST(RenderGraph, HandsBackABodyWithoutANodesArrayUnchanged) {
   for (const std::string body :
        {"", "no body", "not json", "[1,2]", R"({"edges":[]})", R"({"nodes":{"id":"a"}})",
         R"({"nodes":null})", "{\"nodes\":[]} trailing", " {\"nodes\":[{\"id\":\"a\"}]}x"}) {
-    EXPECT_EQ(render_graph(body), body);
+    EXPECT_EQ(render::render_graph(body), body);
   }
 }
 
 TEST(RenderGraph, RendersNothingForNoNodes) {
-  EXPECT_EQ(render_graph(R"({"nodes":[],"edges":[{"from":"a","to":"b","relation":"R"}]})"), "");
+  EXPECT_EQ(render::render_graph(R"({"nodes":[],"edges":[{"from":"a","to":"b","relation":"R"}]})"), "");
 }
 
 struct Case {
@@ -60,7 +60,7 @@ TEST(RenderGraph, GroupsEdgesUnderTheirSourceNodes) {
        "- **A** (kind: K)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_graph(c.body), c.expected) << c.what;
+    EXPECT_EQ(render::render_graph(c.body), c.expected) << c.what;
   }
 }
 
@@ -80,7 +80,7 @@ TEST(RenderGraph, MissingOrWrongTypedTextsAreEmpty) {
        "- ** *A*\n|** (kind: K\xE2\x86\x92)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_graph(c.body), c.expected) << c.what;
+    EXPECT_EQ(render::render_graph(c.body), c.expected) << c.what;
   }
 }
 

@@ -35,7 +35,7 @@ TEST(RenderHydrateReport, CountsAreUnsignedIntegersOrZero) {
   for (const auto& c : cases) {
     const auto body = fmt::format(
         R"({{"isolated_count":{0},"edges_created":{0},"unresolved_count":{0}}})", c.value);
-    EXPECT_EQ(render_hydrate_report(body, false),
+    EXPECT_EQ(render::render_hydrate_report(body, false),
               written_hydration_header(c.shown, c.shown, c.shown))
         << c.value;
   }
@@ -68,7 +68,7 @@ TEST(RenderHydrateReport, ListsConnectionsAndUnresolvedNodesWithDefaults) {
            "\n### Unresolved (no name match found)\n- ? (?)\n"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(render_hydrate_report(c.body, false), c.text) << c.body;
+    EXPECT_EQ(render::render_hydrate_report(c.body, false), c.text) << c.body;
 }
 
 TEST(RenderHydrateReport, CutsConnectionsAfter50AndUnresolvedAfter20) {
@@ -92,9 +92,9 @@ TEST(RenderHydrateReport, CutsConnectionsAfter50AndUnresolvedAfter20) {
   for (const auto& c : cases) {
     const auto body = fmt::format(R"({{"edges":{},"unresolved":{}}})", repeated(edge, c.edges),
                                   repeated(node, c.nodes));
-    EXPECT_EQ(render_hydrate_report(body, false), written_hydration_header() + c.tail) << c.edges;
+    EXPECT_EQ(render::render_hydrate_report(body, false), written_hydration_header() + c.tail) << c.edges;
   }
-  EXPECT_EQ(more_items_line(18446744073709551615u), "- … and 18446744073709551615 more\n");
+  EXPECT_EQ(render::more_items_line(18446744073709551615u), "- … and 18446744073709551615 more\n");
 }
 
 }  // namespace

@@ -28,14 +28,14 @@ TEST(RenderRecall, RendersOnlyStatuses200To399) {
       {399, R"({"brief":"B"})", "B"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_recall(c.status, c.body), c.expected) << c.status;
+    EXPECT_EQ(render::render_recall(c.status, c.body), c.expected) << c.status;
   }
 }
 
 TEST(RenderRecall, PassesABodyThatIsNotJsonOrNotAnObjectThroughUnchanged) {
   for (const std::string body :
        {"", "plain text", "{\"brief\":\"B\"} trailing", " [1, 2] ", "no body"}) {
-    EXPECT_EQ(render_recall(200, body), body);
+    EXPECT_EQ(render::render_recall(200, body), body);
   }
 }
 
@@ -58,7 +58,7 @@ TEST(RenderRecall, AddsAHitsFooterOnlyForAnIntegerCount) {
       {200, R"({"hits":1,"hits":0,"brief":"B"})", "No relevant context found."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_recall(c.status, c.body), c.expected) << c.body;
+    EXPECT_EQ(render::render_recall(c.status, c.body), c.expected) << c.body;
   }
 }
 
@@ -71,7 +71,7 @@ TEST(RenderRecall, UsesTheWholeRawBodyWhenBriefIsNotAText) {
       {200, R"({"brief":"line \"one\"\u2192"})", "line \"one\"\xE2\x86\x92"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_recall(c.status, c.body), c.expected) << c.body;
+    EXPECT_EQ(render::render_recall(c.status, c.body), c.expected) << c.body;
   }
 }
 
@@ -84,7 +84,7 @@ TEST(RenderPreflight, RendersOnlyStatuses200To399AndPassesNonJsonThrough) {
       {304, R"({"hits":1})", "\n\n---\n_Direct: 0 hits. Neighbouring: 0 hits via 0 entities._"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_preflight(c.status, c.body), c.expected) << c.status << c.body;
+    EXPECT_EQ(render::render_preflight(c.status, c.body), c.expected) << c.status << c.body;
   }
 }
 
@@ -93,7 +93,7 @@ TEST(RenderPreflight, FindsNothingWithoutAPositiveUnsignedHitCount) {
        {R"({"brief":"B"})", R"({"brief":"B","hits":0})", R"({"brief":"B","hits":-1})",
         R"({"brief":"B","hits":1.5})", R"({"brief":"B","hits":5.0})", R"({"brief":"B","hits":"5"})",
         "[1]", "7", "\"text\""}) {
-    EXPECT_EQ(render_preflight(200, body), "No relevant context found.") << body;
+    EXPECT_EQ(render::render_preflight(200, body), "No relevant context found.") << body;
   }
 }
 
@@ -112,7 +112,7 @@ TEST(RenderPreflight, CountsSectionsAndListsMatchedEntities) {
        "\n\n---\n_Direct: 0 hits. Neighbouring: 0 hits via 0 entities._"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_preflight(c.status, c.body), c.expected) << c.body;
+    EXPECT_EQ(render::render_preflight(c.status, c.body), c.expected) << c.body;
   }
 }
 
@@ -121,10 +121,10 @@ TEST(EntityLabels, GivesNameAndKindOrQuestionMarksInOrder) {
       json::parse(R"([{"name":"Auth","kind":"Concept"},{"name":null,"kind":"Function"},3,)"
                   R"({"name":"A|*b*","kind":["x"]},{"name":"Auth","kind":"Concept"}])");
   ASSERT_TRUE(entities);
-  EXPECT_EQ(entity_labels(*json::as_array(*entities)),
+  EXPECT_EQ(render::entity_labels(*json::as_array(*entities)),
             (std::vector<std::string>{"Auth (Concept)", "? (Function)", "? (?)", "A|*b* (?)",
                                       "Auth (Concept)"}));
-  EXPECT_TRUE(entity_labels({}).empty());
+  EXPECT_TRUE(render::entity_labels({}).empty());
 }
 
 }  // namespace

@@ -11,11 +11,11 @@ namespace {
 
 std::string render(const std::string& skills_json) {
   const auto skills = json::parse(skills_json);
-  return render_skill_list(*json::as_array(skills.value()));
+  return render::render_skill_list(*json::as_array(skills.value()));
 }
 
 TEST(RenderSkillList, SaysSoWhenThereAreNoSkills) {
-  EXPECT_EQ(render_skill_list({}), "No skills found for this scope.");
+  EXPECT_EQ(render::render_skill_list({}), "No skills found for this scope.");
 }
 
 TEST(RenderSkillList, RendersTableAndFooter) {

@@ -36,7 +36,7 @@ TEST(RenderStatus, RendersOverallStatusAndCheckRows) {
        CHECK_MARK " Gateway status: **ready**\n  No dependency checks reported."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_status(c.status, c.body), c.expected) << c.body;
+    EXPECT_EQ(render::render_status(c.status, c.body), c.expected) << c.body;
   }
 }
 
@@ -51,20 +51,20 @@ TEST(RenderStatus, OverallStatusIsReadyOnlyForTheExactText) {
       {200, "null", BALLOT_X " Gateway status: **unknown**"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_status(c.status, c.body), c.expected) << c.body;
+    EXPECT_EQ(render::render_status(c.status, c.body), c.expected) << c.body;
   }
 }
 
 TEST(RenderStatus, ChecksThatAreNoArrayAddNothing) {
   for (const std::string checks : {"null", "{}", "\"db\"", "1"}) {
-    EXPECT_EQ(render_status(200, R"({"status":"ready","checks":)" + checks + "}"),
+    EXPECT_EQ(render::render_status(200, R"({"status":"ready","checks":)" + checks + "}"),
               CHECK_MARK " Gateway status: **ready**")
         << checks;
   }
 }
 
 TEST(RenderStatus, RowsTakeDefaultsAndTheErrorOnlyWhenItIsAText) {
-  EXPECT_EQ(render_status(200, R"({"status":"ready","checks":["db",{"name":"a","status":"UP",)"
+  EXPECT_EQ(render::render_status(200, R"({"status":"ready","checks":["db",{"name":"a","status":"UP",)"
                                R"("error":""},{"name":"b","status":"up","error":7},)"
                                R"({"name":"c","status":"up","error":null},{"status":5}]})"),
             CHECK_MARK " Gateway status: **ready**\n"
@@ -89,7 +89,7 @@ TEST(RenderStatus, GivesTheGatewayErrorOutsideTheWindowOrForABodyThatIsNotJson) 
       {0, "", "gateway returned 0: no body"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render_status(c.status, c.body), c.expected) << c.status << " " << c.body;
+    EXPECT_EQ(render::render_status(c.status, c.body), c.expected) << c.status << " " << c.body;
   }
 }
 
