@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace quillbox {
+namespace quillbox::params {
 namespace {
 
 struct CodePointRange {
@@ -104,4 +104,4 @@ bool is_escaped_code_point(char32_t code_point) {
   return after != std::begin(escaped_ranges) && code_point <= std::prev(after)->last;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::params

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::params {
 namespace {
 
 constexpr std::string_view draft_07_uri = "http://json-schema.org/draft-07/schema#";
@@ -51,4 +51,4 @@ json::Value build_input_schema(std::string_view title, std::span<const FieldSche
   return schema;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::params

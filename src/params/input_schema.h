@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::params {
 
 struct FieldSchema {
   std::string_view name;
@@ -30,4 +30,4 @@ template <class P> json::Value generate_input_schema() {
   return build_input_schema(ParamsTable<P>::name, shapes);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::params

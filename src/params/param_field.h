@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::params {
 
 // In the order of the alternatives of FieldMember.
 enum class FieldKind {
@@ -41,4 +41,4 @@ template <class P> struct Field {
 // Each record specialises this with its `name` and its `fields` in declaration order.
 template <class P> struct ParamsTable;
 
-}  // namespace quillbox
+}  // namespace quillbox::params

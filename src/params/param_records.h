@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::params {
 
 struct IngestParams {
   std::string kind;
@@ -198,4 +198,4 @@ template <> struct ParamsTable<StatusParams> {
   static constexpr std::array<Field<StatusParams>, 0> fields{};
 };
 
-}  // namespace quillbox
+}  // namespace quillbox::params

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace quillbox::params_detail {
+namespace quillbox::params::detail {
 namespace {
 
 constexpr std::string_view expected_text = "a string";
@@ -78,4 +78,4 @@ std::string not_an_object(const json::Value& arguments) {
   return invalid_type(arguments, expected_map);
 }
 
-}  // namespace quillbox::params_detail
+}  // namespace quillbox::params::detail

@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-namespace quillbox {
-namespace params_detail {
+namespace quillbox::params {
+namespace detail {
 
 // Each converts one argument value into a member, moving it out, or fails with the error.
 Result<void> convert(json::Value&& value, std::string& out);
@@ -30,7 +30,7 @@ Result<void> convert(json::Value&& value, std::optional<std::vector<std::string>
 std::string missing_field(std::string_view name);
 std::string not_an_object(const json::Value& arguments);
 
-}  // namespace params_detail
+}  // namespace detail
 
 // Absent or null arguments count as an empty object; any other value that is no object is a
 // kind error, though message reading already refuses those. Entries are visited in ascending
@@ -42,7 +42,7 @@ template <class P> Result<P> parse_params(std::optional<json::Value> arguments) 
   P record{};
   std::array<bool, fields.size()> supplied{};
   if (arguments && !arguments->is_null()) {
-    if (!arguments->is_object()) return fail(params_detail::not_an_object(*arguments));
+    if (!arguments->is_object()) return fail(detail::not_an_object(*arguments));
     for (auto& entry : arguments->template get_ref<json::Value::object_t&>()) {
       const std::string& key = entry.first;
       json::Value& value = entry.second;
@@ -50,7 +50,7 @@ template <class P> Result<P> parse_params(std::optional<json::Value> arguments) 
                                       [&key](const auto& f) { return f.name == key; });
       if (field == fields.end()) continue;
       auto converted = std::visit(
-          [&](auto member) { return params_detail::convert(std::move(value), record.*member); },
+          [&](auto member) { return detail::convert(std::move(value), record.*member); },
           field->member);
       if (!converted) return fail(std::move(converted).error());
       supplied[static_cast<std::size_t>(field - fields.begin())] = true;
@@ -58,11 +58,11 @@ template <class P> Result<P> parse_params(std::optional<json::Value> arguments) 
   }
   for (std::size_t i = 0; const auto& field : fields) {
     if (field.kind() == FieldKind::required_text && !supplied[i]) {
-      return fail(params_detail::missing_field(field.name));
+      return fail(detail::missing_field(field.name));
     }
     ++i;
   }
   return record;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::params

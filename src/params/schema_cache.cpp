@@ -1,6 +1,6 @@
 #include "params/schema_cache.h"
 
-namespace quillbox {
+namespace quillbox::params {
 
 ParameterSchemaCache& ParameterSchemaCache::current() {
   thread_local ParameterSchemaCache cache;
@@ -15,4 +15,4 @@ SharedSchema ParameterSchemaCache::find_or_generate(std::string_view record,
   return schema;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::params

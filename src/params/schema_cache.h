@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace quillbox {
+namespace quillbox::params {
 
 using SharedSchema = std::shared_ptr<const json::Value>;
 
@@ -35,4 +35,4 @@ template <class P> SharedSchema input_schema_for() {
   return ParameterSchemaCache::current().input_schema_for<P>();
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::params

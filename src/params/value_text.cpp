@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace quillbox {
+namespace quillbox::params {
 namespace {
 
 struct Scientific {
@@ -140,4 +140,4 @@ std::string value_text(const json::Value& value) {
   return "null";
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::params

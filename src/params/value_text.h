@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::params {
 
 std::string value_text(const json::Value& value);
 
@@ -19,4 +19,4 @@ std::string float_text(double value);
 // invisible characters and combining marks escaped.
 std::string quoted_text(std::string_view text);
 
-}  // namespace quillbox
+}  // namespace quillbox::params

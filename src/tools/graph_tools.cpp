@@ -97,7 +97,7 @@ std::string entry_points_answer(const GatewayReply& reply, std::string_view kind
 
 }  // namespace
 
-asio::awaitable<std::string> handle_graph(const ToolServer& server, GraphParams params) {
+asio::awaitable<std::string> handle_graph(const ToolServer& server, params::GraphParams params) {
   const auto depth = resolve_depth(params.depth);
   if (!depth) co_return depth.error();
   if (!params.entity && !params.entity_id) co_return std::string(missing_entity_text);
@@ -108,7 +108,7 @@ asio::awaitable<std::string> handle_graph(const ToolServer& server, GraphParams 
 }
 
 asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
-                                                       GraphEntryPointsParams params) {
+                                                       params::GraphEntryPointsParams params) {
   if (auto kind = check_kind(params.kind); !kind) co_return kind.error();
   const auto limit = resolve_limit(params.limit);
   if (!limit) co_return limit.error();

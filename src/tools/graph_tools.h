@@ -13,8 +13,8 @@ namespace quillbox {
 
 class ToolServer;
 
-boost::asio::awaitable<std::string> handle_graph(const ToolServer& server, GraphParams params);
+boost::asio::awaitable<std::string> handle_graph(const ToolServer& server, params::GraphParams params);
 boost::asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
-                                                              GraphEntryPointsParams params);
+                                                              params::GraphEntryPointsParams params);
 
 }  // namespace quillbox

@@ -13,7 +13,7 @@ constexpr std::string_view hydrate_path = "/api/v1/graph/hydrate";
 
 }  // namespace
 
-asio::awaitable<std::string> handle_hydrate(const ToolServer& server, HydrateParams params) {
+asio::awaitable<std::string> handle_hydrate(const ToolServer& server, params::HydrateParams params) {
   const bool dry_run = params.dry_run.value_or(false);
   std::vector<http_client::QueryPair> query;
   if (dry_run) query.push_back({"dry_run", "true"});

@@ -13,6 +13,6 @@ namespace quillbox {
 
 class ToolServer;
 
-boost::asio::awaitable<std::string> handle_hydrate(const ToolServer& server, HydrateParams params);
+boost::asio::awaitable<std::string> handle_hydrate(const ToolServer& server, params::HydrateParams params);
 
 }  // namespace quillbox

@@ -15,14 +15,14 @@ constexpr std::string_view ingest_path = "/api/v1/capsules";
 constexpr std::string_view recall_path = "/api/v1/recall";
 constexpr std::string_view preflight_path = "/api/v1/preflight";
 
-json::Value ingest_body(IngestParams params) {
+json::Value ingest_body(params::IngestParams params) {
   json::Value body = {
       {"content", std::move(params.content)}, {"kind", std::move(params.kind)}, {"source", "mcp"}};
   if (params.supersedes) body["supersedes"] = std::move(*params.supersedes);
   return body;
 }
 
-json::Value preflight_body(PreflightParams params) {
+json::Value preflight_body(params::PreflightParams params) {
   json::Value body = {{"intent", std::move(params.intent)}};
   if (params.project) body["project"] = std::move(*params.project);
   if (params.token_budget) body["token_budget"] = *params.token_budget;
@@ -31,7 +31,7 @@ json::Value preflight_body(PreflightParams params) {
 }
 
 // The preflight depth has the graph tool's range and text, but an absent one stays absent.
-Result<void> check_preflight(const PreflightParams& params) {
+Result<void> check_preflight(const params::PreflightParams& params) {
   if (params.token_budget) {
     if (auto budget = validate_token_budget(*params.token_budget); !budget) {
       return fail(budget.error());
@@ -45,7 +45,7 @@ Result<void> check_preflight(const PreflightParams& params) {
 
 }  // namespace
 
-asio::awaitable<std::string> handle_ingest(const ToolServer& server, IngestParams params) {
+asio::awaitable<std::string> handle_ingest(const ToolServer& server, params::IngestParams params) {
   auto reply = co_await server.gateway.post_json(ingest_path, ingest_body(std::move(params)));
   if (!reply) co_return reply.error();
   // The gateway's own answer is passed on as it came.
@@ -53,7 +53,7 @@ asio::awaitable<std::string> handle_ingest(const ToolServer& server, IngestParam
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_recall(const ToolServer& server, RecallParams params) {
+asio::awaitable<std::string> handle_recall(const ToolServer& server, params::RecallParams params) {
   if (params.token_budget) {
     if (auto budget = validate_token_budget(*params.token_budget); !budget) {
       co_return budget.error();
@@ -67,7 +67,7 @@ asio::awaitable<std::string> handle_recall(const ToolServer& server, RecallParam
   });
 }
 
-asio::awaitable<std::string> handle_preflight(const ToolServer& server, PreflightParams params) {
+asio::awaitable<std::string> handle_preflight(const ToolServer& server, params::PreflightParams params) {
   if (auto checked = check_preflight(params); !checked) co_return checked.error();
   auto reply = co_await server.gateway.post_json(preflight_path, preflight_body(std::move(params)));
   if (!reply) co_return reply.error();

@@ -12,9 +12,9 @@ namespace quillbox {
 
 class ToolServer;
 
-boost::asio::awaitable<std::string> handle_ingest(const ToolServer& server, IngestParams params);
-boost::asio::awaitable<std::string> handle_recall(const ToolServer& server, RecallParams params);
+boost::asio::awaitable<std::string> handle_ingest(const ToolServer& server, params::IngestParams params);
+boost::asio::awaitable<std::string> handle_recall(const ToolServer& server, params::RecallParams params);
 boost::asio::awaitable<std::string> handle_preflight(const ToolServer& server,
-                                                     PreflightParams params);
+                                                     params::PreflightParams params);
 
 }  // namespace quillbox

@@ -23,7 +23,7 @@ constexpr std::string_view export_unavailable =
 
 }  // namespace
 
-asio::awaitable<std::string> handle_forget(const ToolServer& server, ForgetParams params) {
+asio::awaitable<std::string> handle_forget(const ToolServer& server, params::ForgetParams params) {
   if (auto checked = validate_capsule_id(params.capsule_id); !checked) co_return checked.error();
   // Encoded as one segment, so an id holding "/", "?", "#" or dots stays inside the path.
   auto reply = co_await server.gateway.del(std::string(capsules_path) +
@@ -34,7 +34,7 @@ asio::awaitable<std::string> handle_forget(const ToolServer& server, ForgetParam
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_status(const ToolServer& server, StatusParams) {
+asio::awaitable<std::string> handle_status(const ToolServer& server, params::StatusParams) {
   auto reply = co_await server.gateway.get(health_path);
   if (!reply) co_return reply.error();
   co_return render::render_status(reply->status, reply->body);

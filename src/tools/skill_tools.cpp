@@ -60,7 +60,7 @@ std::string skill_list_text(std::string_view body) {
   return render::render_skill_list(*skills);
 }
 
-json::Value upsert_body(const SkillUpsertParams& params) {
+json::Value upsert_body(const params::SkillUpsertParams& params) {
   return {{"content", params.content},
           {"project", params.project ? json::Value(*params.project) : json::Value()}};
 }
@@ -73,7 +73,7 @@ std::string upsert_text(std::string_view name, const GatewayReply& reply) {
 }  // namespace
 
 asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
-                                                 SkillUpsertParams params) {
+                                                 params::SkillUpsertParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
@@ -84,7 +84,7 @@ asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_skill_get(const ToolServer& server, SkillGetParams params) {
+asio::awaitable<std::string> handle_skill_get(const ToolServer& server, params::SkillGetParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
@@ -95,7 +95,7 @@ asio::awaitable<std::string> handle_skill_get(const ToolServer& server, SkillGet
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_skill_list(const ToolServer& server, SkillListParams params) {
+asio::awaitable<std::string> handle_skill_list(const ToolServer& server, params::SkillListParams params) {
   if (params.project) {
     if (auto checked = validate_slug(*params.project, "project"); !checked) {
       co_return checked.error();
@@ -111,7 +111,7 @@ asio::awaitable<std::string> handle_skill_list(const ToolServer& server, SkillLi
 }
 
 asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
-                                                 SkillDeleteParams params) {
+                                                 params::SkillDeleteParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }

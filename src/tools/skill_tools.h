@@ -16,15 +16,15 @@ class ToolServer;
 
 // PUT /api/v1/skills/<name> with {"content", "project" (null when not given)}.
 boost::asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
-                                                        SkillUpsertParams params);
+                                                        params::SkillUpsertParams params);
 // GET /api/v1/skills/<name>, with ?project= when given.
 boost::asio::awaitable<std::string> handle_skill_get(const ToolServer& server,
-                                                     SkillGetParams params);
+                                                     params::SkillGetParams params);
 // GET /api/v1/skills, with ?project= when given.
 boost::asio::awaitable<std::string> handle_skill_list(const ToolServer& server,
-                                                      SkillListParams params);
+                                                      params::SkillListParams params);
 // DELETE /api/v1/skills/<name> on a client of its own per attempt, with ?project= when given.
 boost::asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
-                                                        SkillDeleteParams params);
+                                                        params::SkillDeleteParams params);
 
 }  // namespace quillbox

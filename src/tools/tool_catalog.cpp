@@ -24,7 +24,7 @@ template <class P> using Handler = asio::awaitable<std::string> (*)(const ToolSe
 // Parsing happens on the call's first drive; no handler task exists before the arguments fit.
 template <class P, Handler<P> handler>
 asio::awaitable<mcp::Outcome> call_with_record(ToolInvocation invocation) {
-  auto parsed = parse_params<P>(std::move(invocation.arguments));
+  auto parsed = params::parse_params<P>(std::move(invocation.arguments));
   if (!parsed) {
     co_return mcp::ErrorData{mcp::invalid_params,
                              "failed to deserialize parameters: " + parsed.error()};
@@ -38,7 +38,7 @@ asio::awaitable<mcp::Outcome> call_with_record(ToolInvocation invocation) {
 }
 
 // A well-formed limit is dropped: the export handler takes nothing.
-asio::awaitable<std::string> export_without_arguments(const ToolServer&, PkxExportParams) {
+asio::awaitable<std::string> export_without_arguments(const ToolServer&, params::PkxExportParams) {
   return handle_pkx_export();
 }
 
@@ -52,38 +52,38 @@ struct ToolRow {
 // The parameter record gives both the input schema and the conversion of the arguments.
 template <class P, Handler<P> handler>
 constexpr ToolRow row(std::string_view name, std::string_view description) {
-  return {name, description, input_schema_for<P>, call_with_record<P, handler>};
+  return {name, description, params::input_schema_for<P>, call_with_record<P, handler>};
 }
 
 constexpr ToolRow tool_rows[] = {
-    row<IngestParams, handle_ingest>("quillbox_ingest",
+    row<params::IngestParams, handle_ingest>("quillbox_ingest",
                                      "Push a piece of knowledge into Quillbox for future recall"),
-    row<RecallParams, handle_recall>("quillbox_recall",
+    row<params::RecallParams, handle_recall>("quillbox_recall",
                                      "Recall relevant context from the Quillbox knowledge base"),
-    row<PreflightParams, handle_preflight>(
+    row<params::PreflightParams, handle_preflight>(
         "quillbox_preflight", "Preflight context oracle: describe your intent and get relevant "
                               "context before starting a task"),
-    row<GraphParams, handle_graph>("quillbox_graph",
+    row<params::GraphParams, handle_graph>("quillbox_graph",
                                    "Explore entity relationships in the Quillbox knowledge graph"),
-    row<GraphEntryPointsParams, handle_graph_entry_points>(
+    row<params::GraphEntryPointsParams, handle_graph_entry_points>(
         "quillbox_graph_entry_points",
         "List entities by kind in the Quillbox knowledge graph for entry-point discovery"),
-    row<SkillUpsertParams, handle_skill_upsert>(
+    row<params::SkillUpsertParams, handle_skill_upsert>(
         "quillbox_skill_upsert", "Save or update a named skill in the Quillbox skills registry"),
-    row<SkillGetParams, handle_skill_get>(
+    row<params::SkillGetParams, handle_skill_get>(
         "quillbox_skill_get", "Retrieve a named skill from the Quillbox skills registry"),
-    row<SkillListParams, handle_skill_list>("quillbox_skill_list",
+    row<params::SkillListParams, handle_skill_list>("quillbox_skill_list",
                                             "List skills in the Quillbox skills registry"),
-    row<SkillDeleteParams, handle_skill_delete>(
+    row<params::SkillDeleteParams, handle_skill_delete>(
         "quillbox_skill_delete", "Delete a named skill from the Quillbox skills registry"),
-    row<ForgetParams, handle_forget>("quillbox_forget",
+    row<params::ForgetParams, handle_forget>("quillbox_forget",
                                      "Delete a capsule from the Quillbox knowledge store"),
-    row<HydrateParams, handle_hydrate>(
+    row<params::HydrateParams, handle_hydrate>(
         "quillbox_hydrate",
         "Connect isolated graph nodes to their named peers, filling in graph black spots"),
-    row<PkxExportParams, export_without_arguments>(
+    row<params::PkxExportParams, export_without_arguments>(
         "quillbox_pkx_export", "Fetch a tenant's knowledge base as an PKX-formatted text bundle"),
-    row<StatusParams, handle_status>("quillbox_status",
+    row<params::StatusParams, handle_status>("quillbox_status",
                                      "Check gateway health and component status"),
 };
 

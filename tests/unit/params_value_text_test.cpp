@@ -35,7 +35,7 @@ TEST(ValueText, FloatsTakeTheShortestDigitsPlainOrWithExponent) {
       {5e-324, "5e-324"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(float_text(c.value), c.text) << c.text;
+    EXPECT_EQ(params::float_text(c.value), c.text) << c.text;
   }
 }
 
@@ -62,10 +62,10 @@ TEST(ValueText, StringsAreQuotedWholeWithEscapes) {
       {"\xED\xA0\x80", "\"\uFFFD\uFFFD\uFFFD\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(quoted_text(c.text), c.quoted) << c.quoted;
+    EXPECT_EQ(params::quoted_text(c.text), c.quoted) << c.quoted;
   }
   const std::string long_text(5000, 'x');
-  EXPECT_EQ(quoted_text(long_text), "\"" + long_text + "\"");
+  EXPECT_EQ(params::quoted_text(long_text), "\"" + long_text + "\"");
 }
 
 TEST(ValueText, NamesEveryKindOfValue) {
@@ -84,7 +84,7 @@ TEST(ValueText, NamesEveryKindOfValue) {
       {json::Value::object(), "map"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(value_text(c.value), c.text) << c.text;
+    EXPECT_EQ(params::value_text(c.value), c.text) << c.text;
   }
 }
 

@@ -39,40 +39,40 @@ namespace asio = boost::asio;
 struct ExpectedTool {
   std::string_view name;
   std::string_view description;
-  SharedSchema (*schema)();
+  params::SharedSchema (*schema)();
 };
 
 const ExpectedTool expected_tools[] = {
     {"quillbox_ingest", "Push a piece of knowledge into Quillbox for future recall",
-     input_schema_for<IngestParams>},
+     params::input_schema_for<params::IngestParams>},
     {"quillbox_recall", "Recall relevant context from the Quillbox knowledge base",
-     input_schema_for<RecallParams>},
+     params::input_schema_for<params::RecallParams>},
     {"quillbox_preflight",
      "Preflight context oracle: describe your intent and get relevant context before starting a "
      "task",
-     input_schema_for<PreflightParams>},
+     params::input_schema_for<params::PreflightParams>},
     {"quillbox_graph", "Explore entity relationships in the Quillbox knowledge graph",
-     input_schema_for<GraphParams>},
+     params::input_schema_for<params::GraphParams>},
     {"quillbox_graph_entry_points",
      "List entities by kind in the Quillbox knowledge graph for entry-point discovery",
-     input_schema_for<GraphEntryPointsParams>},
+     params::input_schema_for<params::GraphEntryPointsParams>},
     {"quillbox_skill_upsert", "Save or update a named skill in the Quillbox skills registry",
-     input_schema_for<SkillUpsertParams>},
+     params::input_schema_for<params::SkillUpsertParams>},
     {"quillbox_skill_get", "Retrieve a named skill from the Quillbox skills registry",
-     input_schema_for<SkillGetParams>},
+     params::input_schema_for<params::SkillGetParams>},
     {"quillbox_skill_list", "List skills in the Quillbox skills registry",
-     input_schema_for<SkillListParams>},
+     params::input_schema_for<params::SkillListParams>},
     {"quillbox_skill_delete", "Delete a named skill from the Quillbox skills registry",
-     input_schema_for<SkillDeleteParams>},
+     params::input_schema_for<params::SkillDeleteParams>},
     {"quillbox_forget", "Delete a capsule from the Quillbox knowledge store",
-     input_schema_for<ForgetParams>},
+     params::input_schema_for<params::ForgetParams>},
     {"quillbox_hydrate",
      "Connect isolated graph nodes to their named peers, filling in graph black spots",
-     input_schema_for<HydrateParams>},
+     params::input_schema_for<params::HydrateParams>},
     {"quillbox_pkx_export", "Fetch a tenant's knowledge base as an PKX-formatted text bundle",
-     input_schema_for<PkxExportParams>},
+     params::input_schema_for<params::PkxExportParams>},
     {"quillbox_status", "Check gateway health and component status",
-     input_schema_for<StatusParams>},
+     params::input_schema_for<params::StatusParams>},
 };
 
 const ExpectedTool* expected_tool(std::string_view name) {
