@@ -81,12 +81,12 @@ double allocations_per_call(std::function<asio::awaitable<void>()> step) {
 }
 
 double recall_call_allocations(const std::string& gateway_url) {
-  std::shared_ptr<ToolServer> server;
+  std::shared_ptr<tools::ToolServer> server;
   const auto peer = std::make_shared<mcp::PeerInfo>();
   return allocations_per_call([&]() -> asio::awaitable<void> {
     if (!server) {
       const auto executor = co_await asio::this_coro::executor;
-      server = *ToolServer::create(ServerExecutors{executor, executor, true}, gateway_url,
+      server = *tools::ToolServer::create(tools::ServerExecutors{executor, executor, true}, gateway_url,
                                    std::string("bench-key"));
     }
     auto message = mcp::decode_client_message(recall_line);

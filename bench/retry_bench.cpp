@@ -23,12 +23,12 @@ namespace {
 
 asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<http_client::Client> client,
                                             std::string gateway_url) {
-  auto sent = co_await send_with_retry(gateway_url, [&] {
+  auto sent = co_await tools::send_with_retry(gateway_url, [&] {
     return http_client::start_request(client, http_client::Method::get,
                                       http_client::request_address(gateway_url, "/health/ready"));
   });
   if (!sent) co_return 0;
-  co_return (co_await read_reply(std::move(sent).value())).status;
+  co_return (co_await tools::read_reply(std::move(sent).value())).status;
 }
 
 // The number of calls that ended with the retry's 200.

@@ -13,7 +13,7 @@ namespace quillbox {
 boost::asio::awaitable<std::optional<Error>>
 serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key) {
   const auto executor = co_await boost::asio::this_coro::executor;
-  auto created = ToolServer::create({executor, workers.other_than(executor), true},
+  auto created = tools::ToolServer::create({executor, workers.other_than(executor), true},
                                     std::move(gateway_url), std::move(api_key));
   if (!created) fatal_stop("Client::new(): " + created.error());
   auto server = std::move(*created);

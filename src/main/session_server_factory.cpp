@@ -15,7 +15,7 @@ SessionServerFactory::SessionServerFactory(HeavyWorkPlacement heavy_work, std::s
 Result<std::shared_ptr<mcp::Service>>
 SessionServerFactory::make_session_server(const asio::any_io_executor& session) const {
   // The session's executor is its connection's, which runs one step at a time.
-  auto created = ToolServer::create({session, heavy_work_(session), true}, gateway_url_, api_key_);
+  auto created = tools::ToolServer::create({session, heavy_work_(session), true}, gateway_url_, api_key_);
   if (!created) {
     write_fatal_message("Client::new(): " + created.error());
     return fail(std::move(created).error());

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 constexpr std::string_view slug_pattern = "^[a-z0-9][a-z0-9-]{0,63}$";
@@ -55,4 +55,4 @@ Result<void> validate_capsule_id(std::string_view id) {
   return fail("invalid capsule_id: must be 1 to 128 characters");
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 // A skill name or project: one lower-case ASCII letter or digit, then up to 63 lower-case
 // letters, digits or hyphens. `label` names the argument in the message.
@@ -23,4 +23,4 @@ Result<std::uint32_t> validate_token_budget(std::uint32_t value);
 // A capsule id of 1 to 128 bytes; its characters are not examined.
 Result<void> validate_capsule_id(std::string_view id);
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

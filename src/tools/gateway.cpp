@@ -5,7 +5,7 @@
 
 namespace asio = boost::asio;
 
-namespace quillbox {
+namespace quillbox::tools {
 
 Gateway::Gateway(std::string base_url, std::optional<std::string> api_key,
                  std::shared_ptr<http_client::Client> client, asio::any_io_executor heavy_work)
@@ -61,4 +61,4 @@ http_client::Request Gateway::build(const Call& call) const {
   return http_client::with_query(std::move(request), call.query);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

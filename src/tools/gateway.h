@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 using GatewayCall = boost::asio::awaitable<Result<GatewayReply>>;
 
@@ -75,4 +75,4 @@ class Gateway {
 
 constexpr bool is_success_status(std::uint16_t status) { return render::status_within(status, 200, 299); }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -5,7 +5,7 @@
 
 namespace asio = boost::asio;
 
-namespace quillbox {
+namespace quillbox::tools {
 
 asio::awaitable<GatewayReply> read_reply(http_client::Response response,
                                          const asio::any_io_executor& heavy_work) {
@@ -19,4 +19,4 @@ asio::awaitable<GatewayReply> read_reply(http_client::Response response,
   co_return GatewayReply{response.status(), std::move(repaired)};
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 struct GatewayReply {
   std::uint16_t status;
@@ -25,4 +25,4 @@ struct GatewayReply {
 boost::asio::awaitable<GatewayReply>
 read_reply(http_client::Response response, const boost::asio::any_io_executor& heavy_work = {});
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

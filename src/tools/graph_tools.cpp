@@ -16,7 +16,7 @@
 
 namespace asio = boost::asio;
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 constexpr std::string_view neighbors_path = "/api/v1/graph/neighbors";
@@ -122,4 +122,4 @@ asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
                                            });
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 class ToolServer;
 
@@ -17,4 +17,4 @@ boost::asio::awaitable<std::string> handle_graph(const ToolServer& server, param
 boost::asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
                                                               params::GraphEntryPointsParams params);
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

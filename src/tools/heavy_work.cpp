@@ -7,7 +7,7 @@
 #include <boost/asio/require.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 namespace asio = boost::asio;
 
@@ -23,4 +23,4 @@ asio::awaitable<std::string> run_heavy(const asio::any_io_executor& heavy_work,
       asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 inline constexpr std::size_t heavy_answer_bytes = std::size_t{1} << 20;
 
@@ -24,4 +24,4 @@ constexpr bool is_heavy_answer(std::size_t answer_bytes) {
 boost::asio::awaitable<std::string> run_heavy(const boost::asio::any_io_executor& heavy_work,
                                               std::function<std::string()> work);
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -6,7 +6,7 @@
 
 namespace asio = boost::asio;
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 constexpr std::string_view hydrate_path = "/api/v1/graph/hydrate";
@@ -28,4 +28,4 @@ asio::awaitable<std::string> handle_hydrate(const ToolServer& server, params::Hy
                                            });
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -9,10 +9,10 @@
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 class ToolServer;
 
 boost::asio::awaitable<std::string> handle_hydrate(const ToolServer& server, params::HydrateParams params);
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -8,7 +8,7 @@
 
 namespace asio = boost::asio;
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 constexpr std::string_view ingest_path = "/api/v1/capsules";
@@ -76,4 +76,4 @@ asio::awaitable<std::string> handle_preflight(const ToolServer& server, params::
   });
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 class ToolServer;
 
@@ -17,4 +17,4 @@ boost::asio::awaitable<std::string> handle_recall(const ToolServer& server, para
 boost::asio::awaitable<std::string> handle_preflight(const ToolServer& server,
                                                      params::PreflightParams params);
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -10,7 +10,7 @@
 
 namespace asio = boost::asio;
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 constexpr std::string_view capsules_path = "/api/v1/capsules/";
@@ -42,4 +42,4 @@ asio::awaitable<std::string> handle_status(const ToolServer& server, params::Sta
 
 asio::awaitable<std::string> handle_pkx_export() { co_return std::string(export_unavailable); }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 class ToolServer;
 
@@ -20,4 +20,4 @@ boost::asio::awaitable<std::string> handle_status(const ToolServer& server, para
 // The fixed text, at once: nothing is sent and no argument is looked at.
 boost::asio::awaitable<std::string> handle_pkx_export();
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

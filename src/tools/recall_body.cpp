@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 constexpr std::uint32_t default_top_k = 10;
@@ -18,4 +18,4 @@ json::Value recall_request_body(std::string_view query, std::optional<std::uint3
   return body;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

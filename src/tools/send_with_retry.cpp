@@ -13,7 +13,7 @@
 
 namespace asio = boost::asio;
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 constexpr std::chrono::seconds retry_pause{2};
@@ -59,4 +59,4 @@ asio::awaitable<Result<http_client::Response>> send_with_retry(std::string_view 
   co_return std::move(held);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

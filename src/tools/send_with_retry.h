@@ -11,7 +11,7 @@
 #include <functional>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 // Returns a fresh, complete request each time it is called, so that a retry is a real
 // second request (a new address text, body and, for deletes, client).
@@ -27,4 +27,4 @@ bool is_retryable_send_error(const http_client::SendError& error);
 boost::asio::awaitable<Result<http_client::Response>> send_with_retry(std::string_view gateway_url,
                                                                       RequestBuilder build);
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -14,7 +14,7 @@
 
 namespace asio = boost::asio;
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 constexpr std::string_view skills_path = "/api/v1/skills";
@@ -125,4 +125,4 @@ asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 class ToolServer;
 
@@ -27,4 +27,4 @@ boost::asio::awaitable<std::string> handle_skill_list(const ToolServer& server,
 boost::asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
                                                         params::SkillDeleteParams params);
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 namespace asio = boost::asio;
@@ -106,4 +106,4 @@ const ToolEntry* find_tool(const ToolCatalog& catalog, std::string_view name) {
   return found == catalog.end() ? nullptr : &*found;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

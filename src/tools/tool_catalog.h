@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 class ToolServer;
 
@@ -53,4 +53,4 @@ ToolCatalog build_tool_catalog();
 // or nullptr.
 const ToolEntry* find_tool(const ToolCatalog& catalog, std::string_view name);
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -2,7 +2,7 @@
 
 #include "json/json_write.h"
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 constexpr std::string_view result_head = R"({"content":[{"type":"text","text":)";
@@ -22,4 +22,4 @@ mcp::ResultJson tool_text_result(std::string_view text) {
   return {std::move(result)};
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

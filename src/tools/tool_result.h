@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 mcp::ResultJson tool_text_result(std::string_view text);
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

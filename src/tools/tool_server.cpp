@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace quillbox {
+namespace quillbox::tools {
 namespace {
 
 namespace asio = boost::asio;
@@ -67,4 +67,4 @@ asio::awaitable<mcp::Outcome> ToolServer::call_tool(std::string name,
       ToolInvocation{*this, std::move(name), std::move(arguments), std::move(context)});
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

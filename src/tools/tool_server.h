@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace quillbox {
+namespace quillbox::tools {
 
 // Where a server's work runs: its gateway client on the session's executor, the reading and
 // rendering of large answers on the heavy-work executor.
@@ -47,4 +47,4 @@ class ToolServer final : public mcp::Service {
   const ToolCatalog tool_catalog;
 };
 
-}  // namespace quillbox
+}  // namespace quillbox::tools

@@ -29,7 +29,7 @@ using testing::run_async;
 // What one call gave: the finished text, or the reply read from the response.
 struct Outcome {
   std::optional<std::string> text;
-  std::optional<GatewayReply> reply;
+  std::optional<tools::GatewayReply> reply;
   int builds = 0;
   std::chrono::steady_clock::duration took{};
 };
@@ -39,7 +39,7 @@ asio::awaitable<Outcome> call_on(std::shared_ptr<http_client::Client> client,
                                  std::optional<std::string> api_key = std::nullopt) {
   Outcome outcome;
   const auto start = std::chrono::steady_clock::now();
-  auto sent = co_await send_with_retry(gateway_url, [&] {
+  auto sent = co_await tools::send_with_retry(gateway_url, [&] {
     ++outcome.builds;
     auto request =
         http_client::start_request(client, http_client::Method::post,
@@ -49,7 +49,7 @@ asio::awaitable<Outcome> call_on(std::shared_ptr<http_client::Client> client,
   if (!sent) {
     outcome.text = sent.error();
   } else {
-    outcome.reply = co_await read_reply(std::move(sent).value());
+    outcome.reply = co_await tools::read_reply(std::move(sent).value());
   }
   outcome.took = std::chrono::steady_clock::now() - start;
   co_return outcome;
@@ -104,7 +104,7 @@ TEST(SendWithRetry, RetriesOnlyConnectFailuresAndTimeouts) {
                                          {Kind::request, false},
                                          {Kind::redirect, false}};
   for (const auto& [kind, retried] : cases) {
-    EXPECT_EQ(is_retryable_send_error(http_client::SendError{kind, "http://gw/x"}), retried);
+    EXPECT_EQ(tools::is_retryable_send_error(http_client::SendError{kind, "http://gw/x"}), retried);
   }
 }
 

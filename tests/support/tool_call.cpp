@@ -45,7 +45,7 @@ ToolAnswer call_tool(const ServerSettings& settings, std::string_view tool,
   }
   return run_async([&]() -> asio::awaitable<ToolAnswer> {
     const auto executor = co_await asio::this_coro::executor;
-    auto created = ToolServer::create(executor, settings.gateway_url, settings.api_key);
+    auto created = tools::ToolServer::create(executor, settings.gateway_url, settings.api_key);
     if (!created) throw std::runtime_error(created.error());
     auto server = std::move(*created);
     mcp::ClientRequest request{1, "tools/call", params};

@@ -14,7 +14,7 @@ std::string slug_message(const std::string& label, const std::string& value) {
 TEST(ValidateSlug, AcceptsLowerCaseLettersDigitsAndHyphensAfterALetterOrDigit) {
   const std::string accepted[] = {"a", "7", "web-", "a--b", "0123", std::string(64, 'z')};
   for (const auto& value : accepted) {
-    EXPECT_TRUE(validate_slug(value, "name").ok()) << value;
+    EXPECT_TRUE(tools::validate_slug(value, "name").ok()) << value;
   }
 }
 
@@ -24,22 +24,22 @@ TEST(ValidateSlug, RejectsAndEchoesTheWholeValue) {
       "a/b", "web\n", "a\tb", std::string(65, 'z'), "\xC3\xA9x",
   };
   for (const auto& value : rejected) {
-    const auto result = validate_slug(value, "name");
+    const auto result = tools::validate_slug(value, "name");
     ASSERT_FALSE(result.ok()) << value;
     EXPECT_EQ(result.error(), slug_message("name", value));
   }
 }
 
 TEST(ValidateSlug, NamesTheLabelAndLeavesTwoBlanksForAnEmptyValue) {
-  EXPECT_EQ(validate_slug("", "name").error(),
+  EXPECT_EQ(tools::validate_slug("", "name").error(),
             "invalid name:  \xE2\x80\x94 must match ^[a-z0-9][a-z0-9-]{0,63}$");
-  EXPECT_EQ(validate_slug("Bad", "project").error(), slug_message("project", "Bad"));
+  EXPECT_EQ(tools::validate_slug("Bad", "project").error(), slug_message("project", "Bad"));
 }
 
 TEST(ResolveDepth, DefaultsToTwoAndAcceptsOneToFive) {
-  EXPECT_EQ(resolve_depth(std::nullopt).value(), 2u);
+  EXPECT_EQ(tools::resolve_depth(std::nullopt).value(), 2u);
   for (std::uint32_t depth = 1; depth <= 5; ++depth) {
-    EXPECT_EQ(resolve_depth(depth).value(), depth);
+    EXPECT_EQ(tools::resolve_depth(depth).value(), depth);
   }
 }
 
@@ -53,15 +53,15 @@ TEST(ResolveDepth, RejectsOutOfRangeWithTheValue) {
       {4294967295u, "invalid depth: value must be between 1 and 5 inclusive, got 4294967295"},
   };
   for (const auto& c : cases) {
-    const auto result = resolve_depth(c.depth);
+    const auto result = tools::resolve_depth(c.depth);
     ASSERT_FALSE(result.ok()) << c.depth;
     EXPECT_EQ(result.error(), c.message);
   }
 }
 
 TEST(ValidateTokenBudget, AcceptsTheInclusiveRangeAndRejectsTheRest) {
-  EXPECT_EQ(validate_token_budget(128).value(), 128u);
-  EXPECT_EQ(validate_token_budget(16384).value(), 16384u);
+  EXPECT_EQ(tools::validate_token_budget(128).value(), 128u);
+  EXPECT_EQ(tools::validate_token_budget(16384).value(), 16384u);
   const struct {
     std::uint32_t budget;
     const char* message;
@@ -71,7 +71,7 @@ TEST(ValidateTokenBudget, AcceptsTheInclusiveRangeAndRejectsTheRest) {
       {0, "invalid token_budget: value must be between 128 and 16384 inclusive, got 0"},
   };
   for (const auto& c : cases) {
-    const auto result = validate_token_budget(c.budget);
+    const auto result = tools::validate_token_budget(c.budget);
     ASSERT_FALSE(result.ok()) << c.budget;
     EXPECT_EQ(result.error(), c.message);
   }
@@ -98,7 +98,7 @@ TEST(ValidateCapsuleId, CountsBytesNotCharacters) {
       {"", false},
   };
   for (const auto& c : cases) {
-    const auto result = validate_capsule_id(c.id);
+    const auto result = tools::validate_capsule_id(c.id);
     ASSERT_EQ(result.ok(), c.ok) << c.id;
     if (!c.ok) {
       EXPECT_EQ(result.error(), "invalid capsule_id: must be 1 to 128 characters");

@@ -30,7 +30,7 @@ TEST(HeavyWork, RunsOnTheHeavyExecutorAndResumesTheCallerOnItsOwn) {
   auto resumed = asio::co_spawn(
       session,
       [&]() -> asio::awaitable<std::thread::id> {
-        const auto text = co_await run_heavy(heavy.get_executor(), [&] {
+        const auto text = co_await tools::run_heavy(heavy.get_executor(), [&] {
           worked_on = std::this_thread::get_id();
           return std::string("rendered");
         });
@@ -55,7 +55,7 @@ TEST(HeavyWork, LeavesTheCallersStrandFreeWhileItRuns) {
   auto outcome = asio::co_spawn(
       strand,
       [&]() -> asio::awaitable<std::string> {
-        co_return co_await run_heavy(pool.get_executor(), [other_task_ran, strand] {
+        co_return co_await tools::run_heavy(pool.get_executor(), [other_task_ran, strand] {
           asio::post(strand, [other_task_ran] { other_task_ran->set_value(); });
           const bool freed = other_task_ran->get_future().wait_for(5s) == std::future_status::ready;
           return std::string(freed ? "strand free" : "strand held");

@@ -17,7 +17,7 @@ TEST(RecallRequestBody, WritesQueryTopKAndGivenBudgetInKeyOrder) {
       {" q\n", 4294967295u, 512, R"({"query":" q\n","token_budget":512,"top_k":4294967295})"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(recall_request_body(c.query, c.top_k, c.token_budget).dump(), c.wire);
+    EXPECT_EQ(tools::recall_request_body(c.query, c.top_k, c.token_budget).dump(), c.wire);
   }
 }
 

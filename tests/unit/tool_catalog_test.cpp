@@ -98,7 +98,7 @@ struct Listed {
   std::size_t allocations;
 };
 
-Listed list_tools(ToolServer& server) {
+Listed list_tools(tools::ToolServer& server) {
   return testing::run_async(
       [&]() -> asio::awaitable<Listed> {
         counting = true;
@@ -112,7 +112,7 @@ Listed list_tools(ToolServer& server) {
 }
 
 TEST(ToolCatalog, HoldsTheThirteenToolsUnderTheirExactNames) {
-  const auto catalog = build_tool_catalog();
+  const auto catalog = tools::build_tool_catalog();
   ASSERT_EQ(catalog.size(), std::size(expected_tools));
   for (const auto& entry : catalog) {
     const auto key = entry.tool.name;
@@ -130,8 +130,8 @@ TEST(ToolCatalog, HoldsTheThirteenToolsUnderTheirExactNames) {
 }
 
 TEST(ToolCatalog, CataloguesBuiltOnOneThreadShareEverySchemaObject) {
-  const auto first = build_tool_catalog();
-  const auto second = build_tool_catalog();
+  const auto first = tools::build_tool_catalog();
+  const auto second = tools::build_tool_catalog();
   for (const auto& tool : expected_tools) {
     EXPECT_EQ(find_tool(first, tool.name)->tool.input_schema.get(),
               find_tool(second, tool.name)->tool.input_schema.get())
@@ -141,7 +141,7 @@ TEST(ToolCatalog, CataloguesBuiltOnOneThreadShareEverySchemaObject) {
 
 TEST(ToolCatalog, ToolsListWritesEveryToolWithNameDescriptionAndTheSharedSchema) {
   asio::io_context io;
-  auto server = *ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt);
+  auto server = *tools::ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt);
   const auto listed = list_tools(*server);
 
   // The order is the catalogue's own; the bytes of each tool are fixed.
@@ -184,7 +184,7 @@ TEST(ToolCatalog, ToolsListWritesEveryToolWithNameDescriptionAndTheSharedSchema)
 // Clients see the tools in the catalogue's fixed order, the same in every session and run.
 TEST(ToolCatalog, ToolsListKeepsTheCatalogueOrder) {
   asio::io_context io;
-  auto server = *ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt);
+  auto server = *tools::ToolServer::create(io.get_executor(), "http://127.0.0.1:1", std::nullopt);
   const auto tools = nlohmann::ordered_json::parse(list_tools(*server).text).at("tools");
   ASSERT_EQ(tools.size(), std::size(expected_tools));
   for (std::size_t i = 0; i < tools.size(); ++i)
