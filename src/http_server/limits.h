@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quillbox {
+namespace quillbox::http_server {
 
 // The request line and headers with every chunk-size line and its extensions; on its own, the
 // trailer section, and any single line the parser has to hold whole.
@@ -32,4 +32,4 @@ struct ConnectionLimits {
   std::chrono::steady_clock::duration write_time = write_time_limit;
 };
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace quillbox {
+namespace quillbox::http_server {
 namespace {
 
 namespace asio = boost::asio;
@@ -94,4 +94,4 @@ asio::awaitable<Listener> bind_listener(std::string bind_addr) {
   co_return bind_first(executor, endpoints);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::http_server {
 
 using Listener = std::variant<boost::asio::ip::tcp::acceptor, Error>;
 
@@ -32,4 +32,4 @@ Listener bind_first(const boost::asio::any_io_executor& executor,
 
 boost::asio::awaitable<Listener> bind_listener(std::string bind_addr);
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

@@ -14,7 +14,7 @@
 #include <cctype>
 #include <optional>
 
-namespace quillbox {
+namespace quillbox::http_server {
 namespace {
 
 namespace asio = boost::asio;
@@ -128,4 +128,4 @@ asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_b
   co_return parser.release();
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

@@ -14,7 +14,7 @@
 
 #include <variant>
 
-namespace quillbox {
+namespace quillbox::http_server {
 
 struct Refusal {
   boost::beast::http::status status;
@@ -30,4 +30,4 @@ boost::asio::awaitable<RequestRead> read_request(TimedSocket& connection,
                                                  boost::beast::flat_buffer& buffer,
                                                  const ConnectionLimits& limits);
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

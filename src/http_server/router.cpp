@@ -1,6 +1,6 @@
 #include "http_server/router.h"
 
-namespace quillbox {
+namespace quillbox::http_server {
 
 namespace {
 
@@ -21,4 +21,4 @@ bool routes_to_service(std::string_view target) {
   return path == "/mcp" || path.starts_with("/mcp/");
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

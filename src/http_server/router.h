@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::http_server {
 
 bool routes_to_service(std::string_view target);
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

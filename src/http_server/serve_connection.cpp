@@ -16,7 +16,7 @@
 
 #include <array>
 
-namespace quillbox {
+namespace quillbox::http_server {
 namespace {
 
 namespace asio = boost::asio;
@@ -187,4 +187,4 @@ asio::awaitable<void> serve_connection(tcp::socket socket,
   co_await connection.serve(*service);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

@@ -11,10 +11,10 @@
 
 #include <memory>
 
-namespace quillbox {
+namespace quillbox::http_server {
 
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
                                               std::shared_ptr<mcp::StreamableHttpService> service,
                                               ConnectionLimits limits);
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-namespace quillbox {
+namespace quillbox::http_server {
 namespace {
 
 namespace asio = boost::asio;
@@ -71,4 +71,4 @@ asio::awaitable<void> run_http_server(asio::ip::tcp::acceptor acceptor,
   }
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

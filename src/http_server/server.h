@@ -15,11 +15,11 @@
 #include <memory>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::http_server {
 
 boost::asio::awaitable<void>
 run_http_server(boost::asio::ip::tcp::acceptor acceptor,
                 std::shared_ptr<mcp::StreamableHttpService> service, ConnectionLimits limits = {},
                 std::vector<boost::asio::any_io_executor> workers = {});
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

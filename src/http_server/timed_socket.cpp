@@ -1,6 +1,6 @@
 #include "http_server/timed_socket.h"
 
-namespace quillbox {
+namespace quillbox::http_server {
 
 namespace asio = boost::asio;
 
@@ -34,4 +34,4 @@ void TimedSocket::unlimited() {
   state_->timer.cancel();
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

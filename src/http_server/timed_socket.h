@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace quillbox {
+namespace quillbox::http_server {
 
 class TimedSocket {
  public:
@@ -81,4 +81,4 @@ class TimedSocket {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace quillbox
+}  // namespace quillbox::http_server

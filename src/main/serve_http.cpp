@@ -31,7 +31,7 @@ asio::awaitable<std::optional<Error>> serve_http(const Workers& workers, std::st
   auto factory = share_session_server_factory(
       [&workers](const asio::any_io_executor& session) { return workers.other_than(session); },
       std::move(gateway_url), std::move(api_key));
-  auto listener = co_await bind_listener(bind_addr);
+  auto listener = co_await http_server::bind_listener(bind_addr);
   if (auto* error = std::get_if<Error>(&listener)) co_return std::move(*error);
   auto acceptor = std::get<asio::ip::tcp::acceptor>(std::move(listener));
   boost::system::error_code ignored;
@@ -40,7 +40,7 @@ asio::awaitable<std::optional<Error>> serve_http(const Workers& workers, std::st
   auto service =
       std::make_shared<mcp::StreamableHttpService>(executor, std::move(factory), settings);
   emit_listening_event(bind_addr);
-  co_await run_http_server(std::move(acceptor), std::move(service), {}, workers.executors());
+  co_await http_server::run_http_server(std::move(acceptor), std::move(service), {}, workers.executors());
   co_return std::nullopt;
 }
 

@@ -29,8 +29,8 @@ constexpr auto idle_time = 600ms;
 constexpr auto write_time = 400ms;
 constexpr auto slack = 3s;
 
-ConnectionLimits short_limits() {
-  return ConnectionLimits{.head_time = head_time,
+http_server::ConnectionLimits short_limits() {
+  return http_server::ConnectionLimits{.head_time = head_time,
                           .body_gap = body_gap,
                           .idle_time = idle_time,
                           .write_time = write_time};

@@ -15,14 +15,14 @@ namespace quillbox::testing {
 namespace asio = boost::asio;
 
 HttpTestServer::HttpTestServer(MakeFactory make_factory, mcp::ServiceSettings settings,
-                               ConnectionLimits limits) {
+                               http_server::ConnectionLimits limits) {
   const asio::ip::tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
-  auto listener = bind_first(io_.get_executor(), {loopback});
+  auto listener = http_server::bind_first(io_.get_executor(), {loopback});
   auto& acceptor = std::get<asio::ip::tcp::acceptor>(listener);
   port_ = acceptor.local_endpoint().port();
   auto service = std::make_shared<mcp::StreamableHttpService>(
       io_.get_executor(), make_factory(io_.get_executor()), settings);
-  asio::co_spawn(io_, run_http_server(std::move(acceptor), std::move(service), limits),
+  asio::co_spawn(io_, http_server::run_http_server(std::move(acceptor), std::move(service), limits),
                  asio::detached);
   for (int i = 0; i < 4; ++i)
     threads_.emplace_back([this] { io_.run(); });

@@ -32,7 +32,7 @@ class HttpTestServer {
   // Bound to loopback, so Host is checked unless `settings` says otherwise.
   explicit HttpTestServer(MakeFactory make_factory = tool_server_factory,
                           mcp::ServiceSettings settings = loopback_settings(),
-                          ConnectionLimits limits = {});
+                          http_server::ConnectionLimits limits = {});
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;

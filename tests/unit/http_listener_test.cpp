@@ -19,7 +19,7 @@ TEST(HttpListener, PortIsADecimalNumberUpTo65535) {
       {"http", {}}, {"-1", {}},     {"+80", {}},      {" 80", {}}, {"80 ", {}},   {"100000", {}},
   };
   for (const auto& [text, port] : cases)
-    EXPECT_EQ(parse_port(text), port) << text;
+    EXPECT_EQ(http_server::parse_port(text), port) << text;
 }
 
 TEST(HttpListener, LiteralSocketAddressesAreIpv4OrBracketedIpv6WithPort) {
@@ -38,7 +38,7 @@ TEST(HttpListener, LiteralSocketAddressesAreIpv4OrBracketedIpv6WithPort) {
       {":7880", {}},
   };
   for (const auto& [text, expected] : cases) {
-    const auto endpoint = parse_socket_address(text);
+    const auto endpoint = http_server::parse_socket_address(text);
     std::optional<std::string> shown;
     if (endpoint) {
       const auto address = endpoint->address();
@@ -52,19 +52,19 @@ TEST(HttpListener, LiteralSocketAddressesAreIpv4OrBracketedIpv6WithPort) {
 TEST(HttpListener, BindsTheFirstEndpointThatTakesItAndReportsTheLastFailure) {
   asio::io_context io;
   const tcp::endpoint any_port(asio::ip::make_address_v4("127.0.0.1"), 0);
-  auto held = std::get<tcp::acceptor>(bind_first(io.get_executor(), {any_port}));
+  auto held = std::get<tcp::acceptor>(http_server::bind_first(io.get_executor(), {any_port}));
   const auto taken = held.local_endpoint();
 
-  auto second = bind_first(io.get_executor(), {taken, any_port});
+  auto second = http_server::bind_first(io.get_executor(), {taken, any_port});
   ASSERT_TRUE(std::holds_alternative<tcp::acceptor>(second));
   EXPECT_NE(std::get<tcp::acceptor>(second).local_endpoint().port(), taken.port());
 
   const tcp::endpoint foreign(asio::ip::make_address_v4("192.0.2.1"), 0);
-  auto failed = bind_first(io.get_executor(), {foreign, taken});
+  auto failed = http_server::bind_first(io.get_executor(), {foreign, taken});
   ASSERT_TRUE(std::holds_alternative<Error>(failed));
   EXPECT_EQ(std::get<Error>(failed).message, "Address already in use");
 
-  auto none = bind_first(io.get_executor(), {});
+  auto none = http_server::bind_first(io.get_executor(), {});
   ASSERT_TRUE(std::holds_alternative<Error>(none));
   EXPECT_EQ(std::get<Error>(none).message, "could not resolve to any address");
 }
