@@ -103,7 +103,8 @@ void expect_answer(const std::string& line, long id) {
 std::string expected_frame(long id) {
   nlohmann::ordered_json frame = {{"jsonrpc", "2.0"}, {"id", id}};
   frame["result"] = {
-      {"content", {{{"type", "text"}, {"text", quillbox::render::render_recall(200, recall_answer)}}}},
+      {"content",
+       {{{"type", "text"}, {"text", quillbox::render::render_recall(200, recall_answer)}}}},
       {"isError", false}};
   return frame.dump();
 }

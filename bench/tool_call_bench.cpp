@@ -37,7 +37,8 @@ void run_loop(asio::io_context& io, std::function<asio::awaitable<void>()> loop)
   if (failure) std::rethrow_exception(failure);
 }
 
-std::shared_ptr<tools::ToolServer> make_server(asio::io_context& io, const std::string& gateway_url) {
+std::shared_ptr<tools::ToolServer> make_server(asio::io_context& io,
+                                               const std::string& gateway_url) {
   return *tools::ToolServer::create(io.get_executor(), gateway_url, std::string("bench-key"));
 }
 

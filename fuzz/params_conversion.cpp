@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quillbox;
   auto arguments = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!arguments) return 0;
-  convert_all<params::IngestParams, params::RecallParams, params::PreflightParams, params::GraphParams, params::GraphEntryPointsParams,
-              params::SkillUpsertParams, params::SkillGetParams, params::SkillListParams, params::SkillDeleteParams, params::ForgetParams,
-              params::HydrateParams, params::PkxExportParams, params::StatusParams>(*arguments);
+  convert_all<params::IngestParams, params::RecallParams, params::PreflightParams,
+              params::GraphParams, params::GraphEntryPointsParams, params::SkillUpsertParams,
+              params::SkillGetParams, params::SkillListParams, params::SkillDeleteParams,
+              params::ForgetParams, params::HydrateParams, params::PkxExportParams,
+              params::StatusParams>(*arguments);
   return 0;
 }

@@ -7,7 +7,7 @@
 #include "main/serve_http.h"
 #include "main/serve_stdio.h"
 
-namespace quillbox {
+namespace quillbox::program {
 
 boost::asio::awaitable<std::optional<Error>> async_main(const Workers& workers) {
   const auto no_color = read_environment("NO_COLOR");
@@ -26,4 +26,4 @@ boost::asio::awaitable<std::optional<Error>> async_main(const Workers& workers) 
   co_return co_await serve_stdio(workers, std::move(config.gateway_url), std::move(config.api_key));
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -8,10 +8,10 @@
 
 #include <optional>
 
-namespace quillbox {
+namespace quillbox::program {
 
 class Workers;
 
 boost::asio::awaitable<std::optional<Error>> async_main(const Workers& workers);
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace quillbox {
+namespace quillbox::program {
 namespace {
 
 constexpr std::string_view unusable_proxy_warning =
@@ -52,4 +52,4 @@ std::vector<std::string> proxy_warnings(const Config& config) {
   return warnings;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

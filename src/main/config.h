@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::program {
 
 inline constexpr const char* default_gateway_url = "http://localhost:7878";
 
@@ -34,4 +34,4 @@ bool selects_http(const std::string& transport);
 // credentials included, is never repeated.
 std::vector<std::string> proxy_warnings(const Config& config);
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace quillbox {
+namespace quillbox::program {
 
 std::optional<std::string> read_environment(const char* name) {
   const char* value = std::getenv(name);
@@ -14,4 +14,4 @@ std::optional<std::string> read_environment(const char* name) {
   return text;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

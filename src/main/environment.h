@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::program {
 
 std::optional<std::string> read_environment(const char* name);
 
-}  // namespace quillbox
+}  // namespace quillbox::program

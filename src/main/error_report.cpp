@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace quillbox {
+namespace quillbox::program {
 namespace {
 
 // Each further line of a cause is indented like the text after its lead.
@@ -40,4 +40,4 @@ std::string format_error_report(const Error& error) {
   return out;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

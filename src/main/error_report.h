@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace quillbox {
+namespace quillbox::program {
 
 // "Error: " and the message, then, when there are causes, a blank line, "Caused by:" and one
 // cause per line (indented by 4, or numbered from 0 in 5 columns when there are several).
 std::string format_error_report(const Error& error);
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace quillbox {
+namespace quillbox::program {
 
 void write_fatal_message(std::string_view text) {
   const std::string line = "fatal: " + std::string(text) + "\n";
@@ -17,4 +17,4 @@ void fatal_stop(std::string_view text) {
   std::_Exit(fatal_exit_status);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

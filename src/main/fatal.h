@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace quillbox {
+namespace quillbox::program {
 
 inline constexpr int fatal_exit_status = 101;
 
@@ -13,4 +13,4 @@ void write_fatal_message(std::string_view text);
 
 [[noreturn]] void fatal_stop(std::string_view text);
 
-}  // namespace quillbox
+}  // namespace quillbox::program

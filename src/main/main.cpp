@@ -3,5 +3,5 @@
 
 int main() {
   quillbox::mcp::open_missing_std_handles();
-  return quillbox::run_program();
+  return quillbox::program::run_program();
 }

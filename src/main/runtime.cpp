@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <exception>
 
-namespace quillbox {
+namespace quillbox::program {
 namespace {
 
 namespace asio = boost::asio;
@@ -49,4 +49,4 @@ int run_program() {
   return 1;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-namespace quillbox {
+namespace quillbox::program {
 
 // Runs async_main on the runtime and gives the process's exit status.
 int run_program();
 
-}  // namespace quillbox
+}  // namespace quillbox::program

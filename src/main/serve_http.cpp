@@ -10,7 +10,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
-namespace quillbox {
+namespace quillbox::program {
 namespace {
 
 namespace asio = boost::asio;
@@ -40,8 +40,9 @@ asio::awaitable<std::optional<Error>> serve_http(const Workers& workers, std::st
   auto service =
       std::make_shared<mcp::StreamableHttpService>(executor, std::move(factory), settings);
   emit_listening_event(bind_addr);
-  co_await http_server::run_http_server(std::move(acceptor), std::move(service), {}, workers.executors());
+  co_await http_server::run_http_server(std::move(acceptor), std::move(service), {},
+                                        workers.executors());
   co_return std::nullopt;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -8,13 +8,13 @@
 
 #include <boost/asio/this_coro.hpp>
 
-namespace quillbox {
+namespace quillbox::program {
 
 boost::asio::awaitable<std::optional<Error>>
 serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key) {
   const auto executor = co_await boost::asio::this_coro::executor;
   auto created = tools::ToolServer::create({executor, workers.other_than(executor), true},
-                                    std::move(gateway_url), std::move(api_key));
+                                           std::move(gateway_url), std::move(api_key));
   if (!created) fatal_stop("Client::new(): " + created.error());
   auto server = std::move(*created);
   auto transport = std::make_shared<mcp::StdioTransport>(executor);
@@ -24,4 +24,4 @@ serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::
   co_return std::nullopt;
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

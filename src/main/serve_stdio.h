@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-namespace quillbox {
+namespace quillbox::program {
 
 class Workers;
 
 boost::asio::awaitable<std::optional<Error>>
 serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key);
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -3,7 +3,7 @@
 #include "main/fatal.h"
 #include "tools/tool_server.h"
 
-namespace quillbox {
+namespace quillbox::program {
 
 namespace asio = boost::asio;
 
@@ -15,7 +15,8 @@ SessionServerFactory::SessionServerFactory(HeavyWorkPlacement heavy_work, std::s
 Result<std::shared_ptr<mcp::Service>>
 SessionServerFactory::make_session_server(const asio::any_io_executor& session) const {
   // The session's executor is its connection's, which runs one step at a time.
-  auto created = tools::ToolServer::create({session, heavy_work_(session), true}, gateway_url_, api_key_);
+  auto created =
+      tools::ToolServer::create({session, heavy_work_(session), true}, gateway_url_, api_key_);
   if (!created) {
     write_fatal_message("Client::new(): " + created.error());
     return fail(std::move(created).error());
@@ -41,4 +42,4 @@ mcp::SessionFactory share_session_server_factory(asio::any_io_executor heavy_wor
       std::move(api_key));
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace quillbox {
+namespace quillbox::program {
 
 // Where the heavy work of a session on the given executor runs.
 using HeavyWorkPlacement =
@@ -43,4 +43,4 @@ mcp::SessionFactory share_session_server_factory(boost::asio::any_io_executor he
                                                  std::string gateway_url,
                                                  std::optional<std::string> api_key);
 
-}  // namespace quillbox
+}  // namespace quillbox::program

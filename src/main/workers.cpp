@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace quillbox {
+namespace quillbox::program {
 
 namespace asio = boost::asio;
 
@@ -54,4 +54,4 @@ asio::any_io_executor Workers::other_than(const asio::any_io_executor& executor)
   return this->executor(0);
 }
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillbox {
+namespace quillbox::program {
 
 class Workers {
  public:
@@ -45,4 +45,4 @@ class Workers {
 // One per core, at least two.
 std::size_t worker_count();
 
-}  // namespace quillbox
+}  // namespace quillbox::program

@@ -49,9 +49,9 @@ template <class P> Result<P> parse_params(std::optional<json::Value> arguments) 
       const auto field = std::find_if(fields.begin(), fields.end(),
                                       [&key](const auto& f) { return f.name == key; });
       if (field == fields.end()) continue;
-      auto converted = std::visit(
-          [&](auto member) { return detail::convert(std::move(value), record.*member); },
-          field->member);
+      auto converted =
+          std::visit([&](auto member) { return detail::convert(std::move(value), record.*member); },
+                     field->member);
       if (!converted) return fail(std::move(converted).error());
       supplied[static_cast<std::size_t>(field - fields.begin())] = true;
     }

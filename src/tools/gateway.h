@@ -73,6 +73,8 @@ class Gateway {
   boost::asio::any_io_executor heavy_work_;
 };
 
-constexpr bool is_success_status(std::uint16_t status) { return render::status_within(status, 200, 299); }
+constexpr bool is_success_status(std::uint16_t status) {
+  return render::status_within(status, 200, 299);
+}
 
 }  // namespace quillbox::tools

@@ -13,8 +13,9 @@ namespace quillbox::tools {
 
 class ToolServer;
 
-boost::asio::awaitable<std::string> handle_graph(const ToolServer& server, params::GraphParams params);
-boost::asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
-                                                              params::GraphEntryPointsParams params);
+boost::asio::awaitable<std::string> handle_graph(const ToolServer& server,
+                                                 params::GraphParams params);
+boost::asio::awaitable<std::string>
+handle_graph_entry_points(const ToolServer& server, params::GraphEntryPointsParams params);
 
 }  // namespace quillbox::tools

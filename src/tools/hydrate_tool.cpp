@@ -13,7 +13,8 @@ constexpr std::string_view hydrate_path = "/api/v1/graph/hydrate";
 
 }  // namespace
 
-asio::awaitable<std::string> handle_hydrate(const ToolServer& server, params::HydrateParams params) {
+asio::awaitable<std::string> handle_hydrate(const ToolServer& server,
+                                            params::HydrateParams params) {
   const bool dry_run = params.dry_run.value_or(false);
   std::vector<http_client::QueryPair> query;
   if (dry_run) query.push_back({"dry_run", "true"});
@@ -22,10 +23,10 @@ asio::awaitable<std::string> handle_hydrate(const ToolServer& server, params::Hy
   if (!is_success_status(reply->status)) {
     co_return render::gateway_error_message(reply->status, reply->body);
   }
-  co_return co_await server.gateway.render(std::move(*reply),
-                                           [dry_run](const GatewayReply& answer) {
-                                             return render::render_hydrate_report(answer.body, dry_run);
-                                           });
+  co_return co_await server.gateway.render(
+      std::move(*reply), [dry_run](const GatewayReply& answer) {
+        return render::render_hydrate_report(answer.body, dry_run);
+      });
 }
 
 }  // namespace quillbox::tools

@@ -13,6 +13,7 @@ namespace quillbox::tools {
 
 class ToolServer;
 
-boost::asio::awaitable<std::string> handle_hydrate(const ToolServer& server, params::HydrateParams params);
+boost::asio::awaitable<std::string> handle_hydrate(const ToolServer& server,
+                                                   params::HydrateParams params);
 
 }  // namespace quillbox::tools

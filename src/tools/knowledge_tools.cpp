@@ -67,7 +67,8 @@ asio::awaitable<std::string> handle_recall(const ToolServer& server, params::Rec
   });
 }
 
-asio::awaitable<std::string> handle_preflight(const ToolServer& server, params::PreflightParams params) {
+asio::awaitable<std::string> handle_preflight(const ToolServer& server,
+                                              params::PreflightParams params) {
   if (auto checked = check_preflight(params); !checked) co_return checked.error();
   auto reply = co_await server.gateway.post_json(preflight_path, preflight_body(std::move(params)));
   if (!reply) co_return reply.error();

@@ -12,8 +12,10 @@ namespace quillbox::tools {
 
 class ToolServer;
 
-boost::asio::awaitable<std::string> handle_ingest(const ToolServer& server, params::IngestParams params);
-boost::asio::awaitable<std::string> handle_recall(const ToolServer& server, params::RecallParams params);
+boost::asio::awaitable<std::string> handle_ingest(const ToolServer& server,
+                                                  params::IngestParams params);
+boost::asio::awaitable<std::string> handle_recall(const ToolServer& server,
+                                                  params::RecallParams params);
 boost::asio::awaitable<std::string> handle_preflight(const ToolServer& server,
                                                      params::PreflightParams params);
 

@@ -14,9 +14,11 @@ namespace quillbox::tools {
 class ToolServer;
 
 // DELETE /api/v1/capsules/<id encoded as one path segment> on a client of its own per attempt.
-boost::asio::awaitable<std::string> handle_forget(const ToolServer& server, params::ForgetParams params);
+boost::asio::awaitable<std::string> handle_forget(const ToolServer& server,
+                                                  params::ForgetParams params);
 // GET /health/ready, rendered whatever the status.
-boost::asio::awaitable<std::string> handle_status(const ToolServer& server, params::StatusParams params);
+boost::asio::awaitable<std::string> handle_status(const ToolServer& server,
+                                                  params::StatusParams params);
 // The fixed text, at once: nothing is sent and no argument is looked at.
 boost::asio::awaitable<std::string> handle_pkx_export();
 

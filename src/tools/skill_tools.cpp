@@ -84,7 +84,8 @@ asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_skill_get(const ToolServer& server, params::SkillGetParams params) {
+asio::awaitable<std::string> handle_skill_get(const ToolServer& server,
+                                              params::SkillGetParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
@@ -95,7 +96,8 @@ asio::awaitable<std::string> handle_skill_get(const ToolServer& server, params::
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_skill_list(const ToolServer& server, params::SkillListParams params) {
+asio::awaitable<std::string> handle_skill_list(const ToolServer& server,
+                                               params::SkillListParams params) {
   if (params.project) {
     if (auto checked = validate_slug(*params.project, "project"); !checked) {
       co_return checked.error();

@@ -56,15 +56,15 @@ constexpr ToolRow row(std::string_view name, std::string_view description) {
 }
 
 constexpr ToolRow tool_rows[] = {
-    row<params::IngestParams, handle_ingest>("quillbox_ingest",
-                                     "Push a piece of knowledge into Quillbox for future recall"),
-    row<params::RecallParams, handle_recall>("quillbox_recall",
-                                     "Recall relevant context from the Quillbox knowledge base"),
+    row<params::IngestParams, handle_ingest>(
+        "quillbox_ingest", "Push a piece of knowledge into Quillbox for future recall"),
+    row<params::RecallParams, handle_recall>(
+        "quillbox_recall", "Recall relevant context from the Quillbox knowledge base"),
     row<params::PreflightParams, handle_preflight>(
         "quillbox_preflight", "Preflight context oracle: describe your intent and get relevant "
                               "context before starting a task"),
-    row<params::GraphParams, handle_graph>("quillbox_graph",
-                                   "Explore entity relationships in the Quillbox knowledge graph"),
+    row<params::GraphParams, handle_graph>(
+        "quillbox_graph", "Explore entity relationships in the Quillbox knowledge graph"),
     row<params::GraphEntryPointsParams, handle_graph_entry_points>(
         "quillbox_graph_entry_points",
         "List entities by kind in the Quillbox knowledge graph for entry-point discovery"),
@@ -73,18 +73,18 @@ constexpr ToolRow tool_rows[] = {
     row<params::SkillGetParams, handle_skill_get>(
         "quillbox_skill_get", "Retrieve a named skill from the Quillbox skills registry"),
     row<params::SkillListParams, handle_skill_list>("quillbox_skill_list",
-                                            "List skills in the Quillbox skills registry"),
+                                                    "List skills in the Quillbox skills registry"),
     row<params::SkillDeleteParams, handle_skill_delete>(
         "quillbox_skill_delete", "Delete a named skill from the Quillbox skills registry"),
     row<params::ForgetParams, handle_forget>("quillbox_forget",
-                                     "Delete a capsule from the Quillbox knowledge store"),
+                                             "Delete a capsule from the Quillbox knowledge store"),
     row<params::HydrateParams, handle_hydrate>(
         "quillbox_hydrate",
         "Connect isolated graph nodes to their named peers, filling in graph black spots"),
     row<params::PkxExportParams, export_without_arguments>(
         "quillbox_pkx_export", "Fetch a tenant's knowledge base as an PKX-formatted text bundle"),
     row<params::StatusParams, handle_status>("quillbox_status",
-                                     "Check gateway health and component status"),
+                                             "Check gateway health and component status"),
 };
 
 }  // namespace

@@ -27,7 +27,7 @@ const std::string status_call =
 const std::string status_event =
     "data: "
     R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":)"
-    R"("✓ tools::Gateway status: **ready**\n  No dependency checks reported."}],"isError":false}})"
+    R"("✓ Gateway status: **ready**\n  No dependency checks reported."}],"isError":false}})"
     "\n\n";
 
 // The program under test is this process's only child; ChildProcess keeps its pid to itself.

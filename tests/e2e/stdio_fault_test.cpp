@@ -153,7 +153,8 @@ TEST(StdioFaults, PingIsAnsweredAtOnceWhileHundredCallsWaitTenSecondsForTheGatew
   session.send(R"({"jsonrpc":"2.0","id":"ping","method":"ping"})");
   EXPECT_EQ(session.answer(2s), R"({"jsonrpc":"2.0","id":"ping","result":{}})");
   EXPECT_LT(Clock::now() - asked, 500ms);
-  EXPECT_EQ(session.answers(calls, 15s), recall_answers(1, calls, render::render_recall(200, body)));
+  EXPECT_EQ(session.answers(calls, 15s),
+            recall_answers(1, calls, render::render_recall(200, body)));
 }
 
 TEST(StdioFaults, TenMebibyteAnswerLeavesWholeAndTheAnswerAfterItStaysIntact) {

@@ -77,7 +77,7 @@ TEST(HttpFault, ClientGoneMidStreamLeavesItsSessionAndOthersServing) {
   FakeGateway gateway;
   HttpTestServer server(
       [&gateway](const boost::asio::any_io_executor& executor) {
-        return share_session_server_factory(executor, gateway.url(), std::nullopt);
+        return program::share_session_server_factory(executor, gateway.url(), std::nullopt);
       },
       keep_alive_of(50ms));
   HttpTestClient owner(server.port());

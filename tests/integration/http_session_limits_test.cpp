@@ -81,7 +81,7 @@ class CountedService final : public mcp::Service {
 HttpTestServer::MakeFactory counted(std::shared_ptr<std::atomic<int>> live,
                                     std::string gateway_url = closed_port_url()) {
   return [live, gateway_url](const boost::asio::any_io_executor& executor) -> mcp::SessionFactory {
-    auto inner = share_session_server_factory(executor, gateway_url, std::nullopt);
+    auto inner = program::share_session_server_factory(executor, gateway_url, std::nullopt);
     return
         [live, inner](
             const boost::asio::any_io_executor& session) -> Result<std::shared_ptr<mcp::Service>> {
@@ -194,7 +194,7 @@ TEST(HttpSessionLimits, DeleteEndsTwoHundredCallsOnASilentGatewayAndClosesTheirC
   for (int i = 0; i < calls; ++i)
     gateway.enqueue(Fault::never_answer);
   HttpTestServer server([&gateway](const boost::asio::any_io_executor& executor) {
-    return share_session_server_factory(executor, gateway.url(), std::nullopt);
+    return program::share_session_server_factory(executor, gateway.url(), std::nullopt);
   });
   HttpTestClient client(server.port());
   const auto id = open_session(client);

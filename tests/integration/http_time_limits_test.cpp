@@ -31,9 +31,9 @@ constexpr auto slack = 3s;
 
 http_server::ConnectionLimits short_limits() {
   return http_server::ConnectionLimits{.head_time = head_time,
-                          .body_gap = body_gap,
-                          .idle_time = idle_time,
-                          .write_time = write_time};
+                                       .body_gap = body_gap,
+                                       .idle_time = idle_time,
+                                       .write_time = write_time};
 }
 
 const std::string host = "Host: 127.0.0.1\r\n";

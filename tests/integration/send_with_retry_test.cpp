@@ -261,7 +261,8 @@ TEST(SendWithRetry, APasswordInTheGatewayAddressIsShownAsStars) {
 
   const auto port = std::to_string(testing::closed_port());
   const auto unreachable = call("http://user:secret@127.0.0.1:" + port);
-  EXPECT_EQ(unreachable.text, render::gateway_unreachable_message("http://user:***@127.0.0.1:" + port));
+  EXPECT_EQ(unreachable.text,
+            render::gateway_unreachable_message("http://user:***@127.0.0.1:" + port));
 }
 
 TEST(SendWithRetry, AbandoningTheCallDuringThePauseSendsNoRetry) {

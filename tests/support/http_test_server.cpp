@@ -41,7 +41,7 @@ mcp::ServiceSettings HttpTestServer::loopback_settings() {
 }
 
 mcp::SessionFactory HttpTestServer::tool_server_factory(const asio::any_io_executor& executor) {
-  return share_session_server_factory(executor, closed_port_url(), std::nullopt);
+  return program::share_session_server_factory(executor, closed_port_url(), std::nullopt);
 }
 
 mcp::ServiceSettings keep_alive_of(std::chrono::steady_clock::duration interval) {

@@ -19,7 +19,7 @@ constexpr const char* variables[] = {"QUILLBOX_GATEWAY_URL", "QUILLBOX_API_KEY",
                                      "QUILLBOX_MCP_TRANSPORT"};
 
 // Sets every variable to `value`, or unsets them all.
-Config config_with(const std::optional<std::string>& value) {
+program::Config config_with(const std::optional<std::string>& value) {
   for (const auto* name : variables) {
     if (value) {
       setenv(name, value->c_str(), 1);
@@ -27,7 +27,7 @@ Config config_with(const std::optional<std::string>& value) {
       unsetenv(name);
     }
   }
-  auto config = read_config();
+  auto config = program::read_config();
   for (const auto* name : variables)
     unsetenv(name);
   return config;
@@ -53,12 +53,12 @@ constexpr const char* proxy_variables[] = {"http_proxy", "https_proxy", "HTTPS_P
                                            "NO_PROXY"};
 
 // Sets exactly the given proxy variables, reads the configuration, and unsets them again.
-Config config_with_proxies(const std::map<std::string, std::string>& values) {
+program::Config config_with_proxies(const std::map<std::string, std::string>& values) {
   for (const auto* name : proxy_variables)
     unsetenv(name);
   for (const auto& [name, value] : values)
     setenv(name.c_str(), value.c_str(), 1);
-  auto config = read_config();
+  auto config = program::read_config();
   for (const auto* name : proxy_variables)
     unsetenv(name);
   return config;
@@ -89,15 +89,15 @@ TEST(Config, ProxyVariablesThatCannotBeUsedAreNamedWithTheReasonButNeverTheirVal
       {{{"http_proxy", "proxy:3128"}, {"no_proxy", "socks5://proxy"}}, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(proxy_warnings(config_with_proxies(c.variables)), c.warnings)
+    EXPECT_EQ(program::proxy_warnings(config_with_proxies(c.variables)), c.warnings)
         << ::testing::PrintToString(c.variables);
   }
 }
 
 TEST(Config, OnlyTheExactWordHttpSelectsHttp) {
-  EXPECT_TRUE(selects_http("http"));
+  EXPECT_TRUE(program::selects_http("http"));
   for (const auto* other : {"HTTP", "Http", "https", " http", "http ", "", "stdio"}) {
-    EXPECT_FALSE(selects_http(other)) << other;
+    EXPECT_FALSE(program::selects_http(other)) << other;
   }
 }
 

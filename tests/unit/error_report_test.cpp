@@ -21,12 +21,12 @@ TEST(ErrorReport, WritesMessageAndCausesInTheirLayout) {
       {{"top", {"a\nb", "c"}}, "Error: top\n\nCaused by:\n    0: a\n       b\n    1: c\n"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(format_error_report(c.error), c.report);
+    EXPECT_EQ(program::format_error_report(c.error), c.report);
 }
 
 TEST(ErrorReport, NumbersElevenCausesRightAligned) {
   Error error{"top", std::vector<std::string>(11, "x")};
-  const auto report = format_error_report(error);
+  const auto report = program::format_error_report(error);
   EXPECT_NE(report.find("\n    9: x\n   10: x\n"), std::string::npos) << report;
 }
 

@@ -25,7 +25,7 @@ const SchemaCase schema_cases[] = {
      R"("kind":{"description":"Kind: prompt, response, tool_call, diff, error, note.","type":"string"},)"
      R"("supersedes":{"description":"Optional list of capsule IDs that this new capsule supersedes.",)"
      R"("items":{"type":"string"},"nullable":true,"type":"array"}},)"
-     R"("required":["kind","content"],"title":"params::IngestParams","type":"object"})"},
+     R"("required":["kind","content"],"title":"IngestParams","type":"object"})"},
     {"RecallParams", written_schema<params::RecallParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("query":{"description":"Natural language query.","type":"string"},)"
@@ -33,7 +33,7 @@ const SchemaCase schema_cases[] = {
      R"("format":"uint32","minimum":0,"nullable":true,"type":"integer"},)"
      R"("top_k":{"description":"Max results (default 10).",)"
      R"("format":"uint32","minimum":0,"nullable":true,"type":"integer"}},)"
-     R"("required":["query"],"title":"params::RecallParams","type":"object"})"},
+     R"("required":["query"],"title":"RecallParams","type":"object"})"},
     {"PreflightParams", written_schema<params::PreflightParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("graph_depth":{"description":"Graph traversal depth (1-5, default 2).",)"
@@ -44,7 +44,7 @@ const SchemaCase schema_cases[] = {
      R"("nullable":true,"type":"string"},)"
      R"("token_budget":{"description":"Token budget for the returned brief (128-16384, default 4096).",)"
      R"("format":"uint32","minimum":0,"nullable":true,"type":"integer"}},)"
-     R"("required":["intent"],"title":"params::PreflightParams","type":"object"})"},
+     R"("required":["intent"],"title":"PreflightParams","type":"object"})"},
     {"GraphParams", written_schema<params::GraphParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("depth":{"description":"Traversal depth (1-5, default 2).",)"
@@ -53,7 +53,7 @@ const SchemaCase schema_cases[] = {
      R"("nullable":true,"type":"string"},)"
      R"("entity_id":{"description":"Entity UUID to start from (takes precedence over entity name )"
      R"(when both are set).","nullable":true,"type":"string"}},)"
-     R"("title":"params::GraphParams","type":"object"})"},
+     R"("title":"GraphParams","type":"object"})"},
     {"GraphEntryPointsParams", written_schema<params::GraphEntryPointsParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("kind":{"description":"Node kind to list. One of: Capsule, Chunk, Commit, Concept, Crate,\n)"
@@ -64,7 +64,7 @@ const SchemaCase schema_cases[] = {
      R"(100, default 20).","format":"uint32","minimum":0,"nullable":true,"type":"integer"},)"
      R"("query":{"description":"Optional case-insensitive substring filter on entity name.",)"
      R"("nullable":true,"type":"string"}},)"
-     R"("required":["kind"],"title":"params::GraphEntryPointsParams","type":"object"})"},
+     R"("required":["kind"],"title":"GraphEntryPointsParams","type":"object"})"},
     {"SkillUpsertParams", written_schema<params::SkillUpsertParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("content":{"description":"The skill content (prompt, instructions, etc.).",)"
@@ -73,41 +73,41 @@ const SchemaCase schema_cases[] = {
      R"("type":"string"},)"
      R"("project":{"description":"Optional project slug to scope this skill.",)"
      R"("nullable":true,"type":"string"}},)"
-     R"("required":["name","content"],"title":"params::SkillUpsertParams","type":"object"})"},
+     R"("required":["name","content"],"title":"SkillUpsertParams","type":"object"})"},
     {"SkillGetParams", written_schema<params::SkillGetParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("name":{"description":"Skill name to retrieve.","type":"string"},)"
      R"("project":{"description":"Optional project slug; applies project-first resolution )"
      R"(when set.","nullable":true,"type":"string"}},)"
-     R"("required":["name"],"title":"params::SkillGetParams","type":"object"})"},
+     R"("required":["name"],"title":"SkillGetParams","type":"object"})"},
     {"SkillListParams", written_schema<params::SkillListParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("project":{"description":"Optional project slug to list project-scoped skills )"
      R"((merged with tenant-global).","nullable":true,"type":"string"}},)"
-     R"("title":"params::SkillListParams","type":"object"})"},
+     R"("title":"SkillListParams","type":"object"})"},
     {"SkillDeleteParams", written_schema<params::SkillDeleteParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("name":{"description":"Skill name to delete.","type":"string"},)"
      R"("project":{"description":"Optional project slug; deletes the project-scoped version )"
      R"(only when set.","nullable":true,"type":"string"}},)"
-     R"("required":["name"],"title":"params::SkillDeleteParams","type":"object"})"},
+     R"("required":["name"],"title":"SkillDeleteParams","type":"object"})"},
     {"ForgetParams", written_schema<params::ForgetParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("capsule_id":{"description":"Capsule ID to delete (1-128 characters).",)"
      R"("type":"string"}},)"
-     R"("required":["capsule_id"],"title":"params::ForgetParams","type":"object"})"},
+     R"("required":["capsule_id"],"title":"ForgetParams","type":"object"})"},
     {"HydrateParams", written_schema<params::HydrateParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("dry_run":{"description":"When true, only report what would be done without creating )"
      R"(any edges.","nullable":true,"type":"boolean"}},)"
-     R"("title":"params::HydrateParams","type":"object"})"},
+     R"("title":"HydrateParams","type":"object"})"},
     {"PkxExportParams", written_schema<params::PkxExportParams>,
      R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{)"
      R"("limit":{"description":"Maximum concepts to include in the response (1-1000, default 200).",)"
      R"("format":"uint32","minimum":0,"nullable":true,"type":"integer"}},)"
-     R"("title":"params::PkxExportParams","type":"object"})"},
+     R"("title":"PkxExportParams","type":"object"})"},
     {"StatusParams", written_schema<params::StatusParams>,
-     R"({"$schema":"http://json-schema.org/draft-07/schema#","title":"params::StatusParams",)"
+     R"({"$schema":"http://json-schema.org/draft-07/schema#","title":"StatusParams",)"
      R"("type":"object"})"},
 };
 

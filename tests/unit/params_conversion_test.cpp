@@ -61,13 +61,17 @@ const ConversionCase conversion_cases[] = {
      "invalid type: string \"5\", expected u32"},
     {outcome<params::RecallParams>, R"({"query":"x","top_k":true})",
      "invalid type: boolean `true`, expected u32"},
-    {outcome<params::RecallParams>, R"({"query":"x","top_k":[5]})", "invalid type: sequence, expected u32"},
-    {outcome<params::RecallParams>, R"({"query":"x","top_k":{"n":5}})", "invalid type: map, expected u32"},
-    {outcome<params::PkxExportParams>, R"({"limit":-5})", "invalid value: integer `-5`, expected u32"},
+    {outcome<params::RecallParams>, R"({"query":"x","top_k":[5]})",
+     "invalid type: sequence, expected u32"},
+    {outcome<params::RecallParams>, R"({"query":"x","top_k":{"n":5}})",
+     "invalid type: map, expected u32"},
+    {outcome<params::PkxExportParams>, R"({"limit":-5})",
+     "invalid value: integer `-5`, expected u32"},
     // The first failing key in byte order wins, and a kind error wins over a missing field.
     {outcome<params::RecallParams>, R"({"top_k":"a","token_budget":"b"})",
      "invalid type: string \"b\", expected u32"},
-    {outcome<params::IngestParams>, R"({"kind":1})", "invalid type: integer `1`, expected a string"},
+    {outcome<params::IngestParams>, R"({"kind":1})",
+     "invalid type: integer `1`, expected a string"},
     {outcome<params::IngestParams>, R"({"kind":true,"content":5})",
      "invalid type: integer `5`, expected a string"},
     // Missing fields in declaration order.
@@ -81,7 +85,8 @@ const ConversionCase conversion_cases[] = {
      "invalid type: integer `2`, expected a string"},
     {outcome<params::HydrateParams>, R"({"dry_run":"true"})",
      "invalid type: string \"true\", expected a boolean"},
-    {outcome<params::HydrateParams>, R"({"dry_run":1})", "invalid type: integer `1`, expected a boolean"},
+    {outcome<params::HydrateParams>, R"({"dry_run":1})",
+     "invalid type: integer `1`, expected a boolean"},
     {outcome<params::PreflightParams>, R"({"intent":"i","project":false})",
      "invalid type: boolean `false`, expected a string"},
     // The received string is quoted whole, with its escapes.
@@ -108,8 +113,9 @@ TEST(ParamsConversion, AnswersEachCaseWithItsOutcome) {
 
 TEST(ParamsConversion, RecordsWithoutRequiredFieldsAcceptNoArguments) {
   using Parse = std::string (*)(std::optional<std::string_view>);
-  const Parse parses[] = {outcome<params::StatusParams>, outcome<params::SkillListParams>, outcome<params::GraphParams>,
-                          outcome<params::HydrateParams>, outcome<params::PkxExportParams>};
+  const Parse parses[] = {outcome<params::StatusParams>, outcome<params::SkillListParams>,
+                          outcome<params::GraphParams>, outcome<params::HydrateParams>,
+                          outcome<params::PkxExportParams>};
   const std::optional<std::string_view> empties[] = {std::nullopt, "null", "{}"};
   for (const auto parse : parses) {
     for (const auto& arguments : empties) {
@@ -125,12 +131,15 @@ TEST(ParamsConversion, AcceptedValuesFillTheRecord) {
   EXPECT_EQ(ingest.content, "");
   EXPECT_EQ(ingest.supersedes, (std::vector<std::string>{"a", "b"}));
 
-  EXPECT_EQ(parsed<params::IngestParams>(R"({"content":"c","kind":"k","supersedes":[]})").supersedes,
-            std::vector<std::string>{});
-  EXPECT_EQ(parsed<params::IngestParams>(R"({"content":"c","kind":"k","supersedes":null})").supersedes,
-            std::nullopt);
+  EXPECT_EQ(
+      parsed<params::IngestParams>(R"({"content":"c","kind":"k","supersedes":[]})").supersedes,
+      std::vector<std::string>{});
+  EXPECT_EQ(
+      parsed<params::IngestParams>(R"({"content":"c","kind":"k","supersedes":null})").supersedes,
+      std::nullopt);
 
-  const auto recall = parsed<params::RecallParams>(R"({"query":"x","token_budget":0,"top_k":4294967295})");
+  const auto recall =
+      parsed<params::RecallParams>(R"({"query":"x","token_budget":0,"top_k":4294967295})");
   EXPECT_EQ(recall.top_k, 4294967295u);
   EXPECT_EQ(recall.token_budget, 0u);
   EXPECT_EQ(parsed<params::RecallParams>(R"({"query":"x","top_k":null})").top_k, std::nullopt);
@@ -144,7 +153,8 @@ TEST(ParamsConversion, AcceptedValuesFillTheRecord) {
 }
 
 TEST(ParamsConversion, IntegersBuiltInCodeConvertLikeReadOnes) {
-  auto result = params::parse_params<params::RecallParams>(json::Value{{"query", "x"}, {"top_k", 5}});
+  auto result =
+      params::parse_params<params::RecallParams>(json::Value{{"query", "x"}, {"top_k", 5}});
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result->top_k, 5u);
   result = params::parse_params<params::RecallParams>(json::Value{{"query", "x"}, {"top_k", -1}});

@@ -16,7 +16,8 @@ TEST(RenderGraph, HandsBackABodyWithoutANodesArrayUnchanged) {
 }
 
 TEST(RenderGraph, RendersNothingForNoNodes) {
-  EXPECT_EQ(render::render_graph(R"({"nodes":[],"edges":[{"from":"a","to":"b","relation":"R"}]})"), "");
+  EXPECT_EQ(render::render_graph(R"({"nodes":[],"edges":[{"from":"a","to":"b","relation":"R"}]})"),
+            "");
 }
 
 struct Case {

@@ -92,7 +92,8 @@ TEST(RenderHydrateReport, CutsConnectionsAfter50AndUnresolvedAfter20) {
   for (const auto& c : cases) {
     const auto body = fmt::format(R"({{"edges":{},"unresolved":{}}})", repeated(edge, c.edges),
                                   repeated(node, c.nodes));
-    EXPECT_EQ(render::render_hydrate_report(body, false), written_hydration_header() + c.tail) << c.edges;
+    EXPECT_EQ(render::render_hydrate_report(body, false), written_hydration_header() + c.tail)
+        << c.edges;
   }
   EXPECT_EQ(render::more_items_line(18446744073709551615u), "- … and 18446744073709551615 more\n");
 }

@@ -64,9 +64,10 @@ TEST(RenderStatus, ChecksThatAreNoArrayAddNothing) {
 }
 
 TEST(RenderStatus, RowsTakeDefaultsAndTheErrorOnlyWhenItIsAText) {
-  EXPECT_EQ(render::render_status(200, R"({"status":"ready","checks":["db",{"name":"a","status":"UP",)"
-                               R"("error":""},{"name":"b","status":"up","error":7},)"
-                               R"({"name":"c","status":"up","error":null},{"status":5}]})"),
+  EXPECT_EQ(render::render_status(200,
+                                  R"({"status":"ready","checks":["db",{"name":"a","status":"UP",)"
+                                  R"("error":""},{"name":"b","status":"up","error":7},)"
+                                  R"({"name":"c","status":"up","error":null},{"status":5}]})"),
             CHECK_MARK " Gateway status: **ready**\n"
                        "\n"
                        "| Component | Status |\n"

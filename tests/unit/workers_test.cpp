@@ -18,7 +18,7 @@ std::thread::id thread_of(const asio::any_io_executor& executor) {
 }
 
 TEST(Workers, EachWorkerKeepsItsTasksOnOneThreadOfItsOwn) {
-  Workers workers(3);
+  program::Workers workers(3);
   workers.start();
   std::vector<std::thread::id> threads;
   for (std::size_t i = 0; i < workers.size(); ++i) {
@@ -29,11 +29,11 @@ TEST(Workers, EachWorkerKeepsItsTasksOnOneThreadOfItsOwn) {
   EXPECT_NE(threads[0], threads[1]);
   EXPECT_NE(threads[1], threads[2]);
   EXPECT_NE(threads[0], threads[2]);
-  EXPECT_GE(worker_count(), 2u);
+  EXPECT_GE(program::worker_count(), 2u);
 }
 
 TEST(Workers, HeavyWorkGoesToTheNextWorkerAndAStrangerToTheFirst) {
-  Workers workers(3);
+  program::Workers workers(3);
   for (std::size_t i = 0; i < workers.size(); ++i) {
     EXPECT_EQ(workers.other_than(workers.executor(i)), workers.executor((i + 1) % workers.size()));
   }
