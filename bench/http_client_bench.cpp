@@ -66,11 +66,11 @@ asio::awaitable<std::int64_t> run_batch(std::shared_ptr<http_client::Client> cli
 
 void BM_RequestsOnPooledConnections(benchmark::State& state) {
   const std::int64_t in_flight = state.range(0);
-  quillbox::testing::FakeGateway gateway;
+  quillbox::test::FakeGateway gateway;
   const std::string address = gateway.url() + "/health/ready";
   std::int64_t answered = 0;
   for (auto _ : state) {
-    answered += quillbox::testing::run_async([&]() -> asio::awaitable<std::int64_t> {
+    answered += quillbox::test::run_async([&]() -> asio::awaitable<std::int64_t> {
       auto client = *http_client::Client::create(co_await asio::this_coro::executor);
       co_return co_await run_batch(client, address, in_flight);
     });
@@ -84,7 +84,7 @@ void BM_RequestsOnPooledConnections(benchmark::State& state) {
 }
 
 void BM_PlainSocketRoundTrip(benchmark::State& state) {
-  quillbox::testing::FakeGateway gateway;
+  quillbox::test::FakeGateway gateway;
   PlainHttpExchange plain(
       gateway.port(),
       fmt::format("GET /health/ready HTTP/1.1\r\nHost: 127.0.0.1:{}\r\naccept: */*\r\n\r\n",
@@ -106,12 +106,12 @@ double thread_cpu_seconds() {
 // The client runs on this thread alone, so this thread's processor time is the client's.
 void BM_ClientCpuPerRequest(benchmark::State& state) {
   const std::int64_t in_flight = state.range(0);
-  quillbox::testing::FakeGateway gateway;
+  quillbox::test::FakeGateway gateway;
   const std::string address = gateway.url() + "/health/ready";
   std::int64_t answered = 0;
   double cpu = 0;
   for (auto _ : state) {
-    answered += quillbox::testing::run_async(
+    answered += quillbox::test::run_async(
         [&]() -> asio::awaitable<std::int64_t> {
           auto client = *http_client::Client::create(co_await asio::this_coro::executor);
           co_await run_batch(client, address, in_flight);  // fills the pool

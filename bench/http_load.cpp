@@ -138,8 +138,8 @@ const CallKind tool_call = {
 
 // The transport's own share: a request that the session answers without the gateway.
 const CallKind ping = {
-    "pings", [](std::uint64_t id) { return quillbox::testing::ping_request(static_cast<int>(id)); },
-    [](std::uint64_t id) { return quillbox::testing::ping_event(static_cast<int>(id)); }};
+    "pings", [](std::uint64_t id) { return quillbox::test::ping_request(static_cast<int>(id)); },
+    [](std::uint64_t id) { return quillbox::test::ping_event(static_cast<int>(id)); }};
 
 asio::awaitable<Reply> post(SessionClient& client, std::string body) {
   http::request<http::string_body> request{http::verb::post, "/mcp", 11};
@@ -171,12 +171,12 @@ asio::awaitable<Reply> post(SessionClient& client, std::string body) {
 asio::awaitable<Result<void>> open_session(SessionClient& client, tcp::endpoint server) {
   auto [error] = co_await client.stream.async_connect(server, as_result);
   if (error) co_return fail("connect: " + error.message());
-  const auto started = co_await post(client, quillbox::testing::initialize_request(0));
+  const auto started = co_await post(client, quillbox::test::initialize_request(0));
   if (started.status != 200 || started.session_id.size() != 36) {
     co_return fail(describe("initialize", started));
   }
   client.id = started.session_id;
-  const auto initialized = co_await post(client, quillbox::testing::initialized_notification);
+  const auto initialized = co_await post(client, quillbox::test::initialized_notification);
   if (initialized.status != 202) {
     co_return fail(describe("notifications/initialized", initialized));
   }
@@ -222,7 +222,7 @@ bool all_done(std::vector<std::future<void>>& tasks, Clock::time_point limit) {
 class Run {
  public:
   Run(std::size_t sessions, const std::string& binary, const std::string& gateway_url)
-      : server_(binary, quillbox::testing::closed_port(), gateway_url), guard_(io_.get_executor()) {
+      : server_(binary, quillbox::test::closed_port(), gateway_url), guard_(io_.get_executor()) {
     for (std::size_t i = 0; i < sessions; ++i) {
       clients_.push_back(std::make_unique<SessionClient>(io_.get_executor()));
     }

@@ -62,7 +62,7 @@ double percentile(std::vector<double> values, double share) {
   return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
-std::string read_line(quillbox::testing::StdioClient& server) {
+std::string read_line(quillbox::test::StdioClient& server) {
   auto line = server.read_line(std::chrono::duration_cast<std::chrono::milliseconds>(answer_wait));
   if (!line) throw std::runtime_error("no answer in time");
   return std::move(*line);
@@ -81,7 +81,7 @@ struct PingFigures {
 };
 
 // Pings one after another until the graph's answer arrives.
-PingFigures pings_until_answer(quillbox::testing::StdioClient& server) {
+PingFigures pings_until_answer(quillbox::test::StdioClient& server) {
   PingFigures figures;
   for (long id = 1;; ++id) {
     const auto sent = Clock::now();
@@ -100,9 +100,9 @@ PingFigures pings_until_answer(quillbox::testing::StdioClient& server) {
 }
 
 void run(const char* program) {
-  quillbox::testing::FakeGateway gateway;
-  gateway.set_default(quillbox::testing::Answer(200, million_node_graph()));
-  quillbox::testing::StdioClient server(
+  quillbox::test::FakeGateway gateway;
+  gateway.set_default(quillbox::test::Answer(200, million_node_graph()));
+  quillbox::test::StdioClient server(
       program, {"QUILLBOX_GATEWAY_URL=" + gateway.url(), "QUILLBOX_API_KEY=bench", "NO_COLOR=1"});
   server.write(handshake_lines);
   read_line(server);

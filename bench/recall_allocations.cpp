@@ -118,8 +118,8 @@ double gateway_exchange_allocations(const std::string& gateway_url) {
 }  // namespace
 
 int main() {
-  quillbox::testing::FakeGateway gateway;
-  gateway.set_default(quillbox::testing::Answer(200, recall_answer));
+  quillbox::test::FakeGateway gateway;
+  gateway.set_default(quillbox::test::Answer(200, recall_answer));
   const auto call = recall_call_allocations(gateway.url());
   const auto exchange = gateway_exchange_allocations(gateway.url());
   std::printf("%s", fmt::format("recall_call_allocations: {:.1f} allocations\n"

@@ -52,14 +52,14 @@ asio::awaitable<std::int64_t> run_batch(std::string gateway_url, std::int64_t ca
 
 void BM_ConcurrentCallsEachRetriedOnce(benchmark::State& state) {
   const std::int64_t calls = state.range(0);
-  quillbox::testing::FakeGateway gateway;
+  quillbox::test::FakeGateway gateway;
   std::int64_t retried = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (std::int64_t i = 0; i < calls; ++i)
-      gateway.enqueue(quillbox::testing::Answer(503));
+      gateway.enqueue(quillbox::test::Answer(503));
     state.ResumeTiming();
-    retried = quillbox::testing::run_async([&] { return run_batch(gateway.url(), calls); });
+    retried = quillbox::test::run_async([&] { return run_batch(gateway.url(), calls); });
   }
   state.counters["calls"] = static_cast<double>(calls);
   state.counters["retried_to_200"] = static_cast<double>(retried);

@@ -63,7 +63,7 @@ class Child {
   }
 
  private:
-  quillbox::testing::StdioClient client_;
+  quillbox::test::StdioClient client_;
 };
 
 const std::string& recall_answer = quillbox::bench::gateway_recall_body;

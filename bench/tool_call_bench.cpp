@@ -43,8 +43,8 @@ std::shared_ptr<tools::ToolServer> make_server(asio::io_context& io,
 }
 
 void request_loop(benchmark::State& state, const std::string& method, const json::Value& params) {
-  quillbox::testing::FakeGateway gateway;
-  gateway.set_default(quillbox::testing::Answer(200, recall_answer));
+  quillbox::test::FakeGateway gateway;
+  gateway.set_default(quillbox::test::Answer(200, recall_answer));
   asio::io_context io;
   const auto server = make_server(io, gateway.url());
   const auto peer = std::make_shared<mcp::PeerInfo>();
@@ -73,8 +73,8 @@ BENCHMARK(BM_ToolsList);
 
 // The same POST and answer on the same kind of client, without the server around it.
 void BM_GatewayExchangeAlone(benchmark::State& state) {
-  quillbox::testing::FakeGateway gateway;
-  gateway.set_default(quillbox::testing::Answer(200, recall_answer));
+  quillbox::test::FakeGateway gateway;
+  gateway.set_default(quillbox::test::Answer(200, recall_answer));
   asio::io_context io;
   const auto client = *http_client::Client::create(io.get_executor());
   const json::Value body = {{"query", "how do we deploy"}, {"token_budget", 2048}, {"top_k", 5}};

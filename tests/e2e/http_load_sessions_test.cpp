@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -103,4 +103,4 @@ TEST(HttpLoadSessions, TenThousandSessionsOpenedAndDeletedReturnResidentMemoryWi
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 namespace asio = boost::asio;
@@ -109,4 +109,4 @@ TEST(HttpServer, BindFailureIsReportedWithExitStatusOne) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

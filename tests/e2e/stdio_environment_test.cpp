@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 const std::string handshake =
@@ -69,4 +69,4 @@ TEST(StdioEnvironment, ColourIsOnUnlessNoColorIsSetAndNotEmpty) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -236,4 +236,4 @@ TEST(StdioFaults, ClientThatStopsReadingLeavesTheProcessServingUntilItsInputEnds
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -198,4 +198,4 @@ TEST(StdioLimits, InputClosedAtStartReadsAsTheEndOfInput) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

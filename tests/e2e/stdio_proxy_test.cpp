@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 const std::string handshake =
@@ -101,4 +101,4 @@ TEST(StdioProxy, CallsThatCannotBeSentAnswerBuilderErrorAndAnUnusableProxyIsName
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 std::string initialize(int id, const std::string& version) {
@@ -250,4 +250,4 @@ TEST(StdioSession, AnswersTheFixedMethods) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -138,4 +138,4 @@ TEST(StdioTools, ToolsListNamesAllThirteenTools) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

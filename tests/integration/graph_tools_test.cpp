@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 constexpr std::string_view kinds =
@@ -154,4 +154,4 @@ TEST(GraphTools, AnUnparsableGatewayAddressFailsAtOnce) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

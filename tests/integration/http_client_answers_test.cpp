@@ -16,16 +16,16 @@ using namespace std::chrono_literals;
 namespace quillbox::http_client {
 namespace {
 
-using testing::Answer;
-using testing::Build;
-using testing::exchange;
-using testing::exchange_on;
-using testing::FakeGateway;
-using testing::Fault;
-using testing::get;
-using testing::make_client;
-using testing::RawAnswer;
-using testing::run_async;
+using test::Answer;
+using test::Build;
+using test::exchange;
+using test::exchange_on;
+using test::FakeGateway;
+using test::Fault;
+using test::get;
+using test::make_client;
+using test::RawAnswer;
+using test::run_async;
 
 // The most an answer's body is read to, and what memory reading one may cost.
 constexpr long answer_body_cap_kib = 256 * 1024;
@@ -33,9 +33,9 @@ constexpr long answer_memory_limit_kib = answer_body_cap_kib * 11 / 10;
 
 // One exchange on a client of its own and, when the send failed, whether the client had
 // closed every connection that the gateway accepted by then.
-std::pair<testing::Exchange, bool> exchange_and_closed(FakeGateway& gateway, Build build,
-                                                       ClientOptions options) {
-  return run_async([&]() -> asio::awaitable<std::pair<testing::Exchange, bool>> {
+std::pair<test::Exchange, bool> exchange_and_closed(FakeGateway& gateway, Build build,
+                                                    ClientOptions options) {
+  return run_async([&]() -> asio::awaitable<std::pair<test::Exchange, bool>> {
     const auto client = make_client(co_await asio::this_coro::executor, options);
     auto result = co_await exchange_on(client, build);
     const bool closed = result.error && gateway.wait_for_open_connections(0, 1s);
@@ -57,7 +57,7 @@ TEST(HttpClientAnswers, NeverWritesARequestAgainWhenAReusedConnectionBreaksAfter
       FakeGateway gateway;
       const std::string address = gateway.url() + "/api/v1/x";
       const auto [first, second] =
-          run_async([&]() -> asio::awaitable<std::pair<testing::Exchange, testing::Exchange>> {
+          run_async([&]() -> asio::awaitable<std::pair<test::Exchange, test::Exchange>> {
             const auto client = make_client(co_await asio::this_coro::executor);
             auto pooled = co_await exchange_on(client, with_method(method, address));
             gateway.enqueue(fault);
@@ -81,7 +81,7 @@ TEST(HttpClientAnswers, AnIdleConnectionTheGatewayClosedIsDroppedBeforeItIsUsed)
   closing.close_after = true;
   gateway.enqueue(closing);
   const auto [first, second] =
-      run_async([&]() -> asio::awaitable<std::pair<testing::Exchange, testing::Exchange>> {
+      run_async([&]() -> asio::awaitable<std::pair<test::Exchange, test::Exchange>> {
         const auto client = make_client(co_await asio::this_coro::executor);
         auto pooled = co_await exchange_on(client, get(gateway.url() + "/a"));
         EXPECT_TRUE(gateway.wait_for_open_connections(0));
@@ -151,11 +151,11 @@ TEST(HttpClientAnswers, HostileAnswersEndTheExchangeWithinTheLimits) {
   for (const auto& c : cases) {
     FakeGateway gateway;
     gateway.enqueue(c.raw);
-    testing::restart_own_peak_resident();
-    const long resident_before = testing::own_resident_kib();
+    test::restart_own_peak_resident();
+    const long resident_before = test::own_resident_kib();
     const auto result = exchange(get(gateway.url() + "/x"));
-    const long grown = testing::own_peak_resident_kib() - resident_before;
-    if (testing::resident_memory_tells) EXPECT_LT(grown, answer_memory_limit_kib) << c.name;
+    const long grown = test::own_peak_resident_kib() - resident_before;
+    if (test::resident_memory_tells) EXPECT_LT(grown, answer_memory_limit_kib) << c.name;
     if (!c.status) {
       ASSERT_TRUE(result.error) << c.name;
       EXPECT_EQ(result.error->kind, SendErrorKind::request) << c.name;
@@ -262,7 +262,7 @@ TEST(HttpClientAnswers, AConnectionWhoseAnswerMayNotHaveEndedCleanlyIsNotReused)
     FakeGateway gateway;
     gateway.enqueue(c.raw);
     const auto [first, second] =
-        run_async([&]() -> asio::awaitable<std::pair<testing::Exchange, testing::Exchange>> {
+        run_async([&]() -> asio::awaitable<std::pair<test::Exchange, test::Exchange>> {
           const auto client = make_client(co_await asio::this_coro::executor);
           auto answered = co_await exchange_on(client, get(gateway.url() + "/a"));
           co_return std::pair(answered, co_await exchange_on(client, get(gateway.url() + "/b")));

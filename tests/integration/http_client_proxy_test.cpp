@@ -10,10 +10,10 @@
 namespace quillbox::http_client {
 namespace {
 
-using testing::Answer;
-using testing::exchange;
-using testing::FakeGateway;
-using testing::get;
+using test::Answer;
+using test::exchange;
+using test::FakeGateway;
+using test::get;
 
 ClientOptions through(const FakeGateway& proxy, std::optional<std::string> no_proxy = {}) {
   ClientOptions options;
@@ -76,7 +76,7 @@ TEST(HttpClientProxy, AProxyThatCannotBeUsedFailsTheSendUnlessNoProxyExemptsTheH
     return fmt::format("{}://user:secret@127.0.0.1:{}", scheme, proxy.port());
   };
   // An https address where nothing listens: going direct would fail to connect instead.
-  const auto tls_address = fmt::format("https://127.0.0.1:{}/x", testing::closed_port());
+  const auto tls_address = fmt::format("https://127.0.0.1:{}/x", test::closed_port());
   const struct {
     std::optional<std::string> http_proxy;
     std::optional<std::string> https_proxy;
@@ -115,7 +115,7 @@ TEST(HttpClientProxy, AProxyThatCannotBeUsedFailsTheSendUnlessNoProxyExemptsTheH
 
 TEST(HttpClientProxy, ARedirectThatWouldNeedAnUnusableProxyFailsTheSend) {
   FakeGateway gateway;
-  const auto location = fmt::format("https://127.0.0.1:{}/next", testing::closed_port());
+  const auto location = fmt::format("https://127.0.0.1:{}/next", test::closed_port());
   gateway.enqueue(Answer(302, "", {{"Location", location}}));
   const auto result =
       exchange(get(gateway.url() + "/first"), with_proxies(std::nullopt, "socks5://proxy:1080"));

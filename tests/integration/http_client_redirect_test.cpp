@@ -9,9 +9,9 @@
 namespace quillbox::http_client {
 namespace {
 
-using testing::Answer;
-using testing::exchange;
-using testing::FakeGateway;
+using test::Answer;
+using test::exchange;
+using test::FakeGateway;
 
 TEST(HttpClientRedirects, SeeOtherTurnsAPostIntoAGetWhileTemporaryKeepsMethodAndBody) {
   const struct {

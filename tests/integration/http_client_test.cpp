@@ -27,17 +27,17 @@ using namespace std::chrono_literals;
 namespace quillbox::http_client {
 namespace {
 
-using testing::Answer;
-using testing::BodyEnd;
-using testing::Build;
-using testing::Exchange;
-using testing::exchange;
-using testing::exchange_on;
-using testing::FakeGateway;
-using testing::Fault;
-using testing::get;
-using testing::make_client;
-using testing::run_async;
+using test::Answer;
+using test::BodyEnd;
+using test::Build;
+using test::Exchange;
+using test::exchange;
+using test::exchange_on;
+using test::FakeGateway;
+using test::Fault;
+using test::get;
+using test::make_client;
+using test::run_async;
 
 TEST(HttpClient, SendsEachMethodWithItsHeadersAndBodyBytes) {
   FakeGateway gateway;
@@ -104,9 +104,9 @@ TEST(HttpClient, SendsEachMethodWithItsHeadersAndBodyBytes) {
 TEST(HttpClient, FailuresWithoutAResponseAreClassifiedAndNameTheAddress) {
   FakeGateway gateway;
   const std::string url = gateway.url() + "/x?q=1";
-  const std::string down = testing::closed_port_url() + "/x";
+  const std::string down = test::closed_port_url() + "/x";
   const struct {
-    std::optional<testing::Reply> reply;
+    std::optional<test::Reply> reply;
     std::string address;
     SendErrorKind kind;
     std::string description;
@@ -258,8 +258,7 @@ TEST(HttpClient, CancellingACallClosesItsConnectionWaitingForTheHeadOrTheBody) {
   FakeGateway gateway;
   Answer stalled(200, "0123456789");
   stalled.body_end = BodyEnd::stalled;
-  for (const testing::Reply& reply :
-       {testing::Reply(Fault::never_answer), testing::Reply(stalled)}) {
+  for (const test::Reply& reply : {test::Reply(Fault::never_answer), test::Reply(stalled)}) {
     gateway.enqueue(reply);
     const auto after = abandoned_exchange(gateway, get(gateway.url() + "/x"));
     EXPECT_EQ(after.body, "{}");

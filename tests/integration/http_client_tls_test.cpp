@@ -16,12 +16,12 @@ namespace asio = boost::asio;
 namespace quillbox::http_client {
 namespace {
 
-using testing::exchange;
-using testing::exchange_on;
-using testing::FakeGateway;
-using testing::get;
-using testing::make_client;
-using testing::test_certificate_authority;
+using test::exchange;
+using test::exchange_on;
+using test::FakeGateway;
+using test::get;
+using test::make_client;
+using test::test_certificate_authority;
 
 // The system store is replaced by the test's CA the way a user would do it, before the
 // first TLS connection of the process loads it.
@@ -37,8 +37,8 @@ TEST_F(HttpClientTls, VerifiesTheGatewayByAddressOrNameAndReusesTheSession) {
   FakeGateway gateway(test_certificate_authority().server_files("IP:127.0.0.1,DNS:localhost"));
   for (const auto& host : {std::string("127.0.0.1"), std::string("localhost")}) {
     const auto address = fmt::format("https://{}:{}/health/ready", host, gateway.port());
-    const auto [first, second] = testing::run_async(
-        [&]() -> asio::awaitable<std::pair<testing::Exchange, testing::Exchange>> {
+    const auto [first, second] =
+        test::run_async([&]() -> asio::awaitable<std::pair<test::Exchange, test::Exchange>> {
           const auto client = make_client(co_await asio::this_coro::executor);
           auto one = co_await exchange_on(client, get(address));
           co_return std::pair(one, co_await exchange_on(client, get(address)));
@@ -68,7 +68,7 @@ TEST_F(HttpClientTls, AnUntrustedOrMisnamedCertificateIsAFailedConnection) {
 TEST_F(HttpClientTls, HttpsThroughAProxyGoesThroughAConnectTunnel) {
   FakeGateway gateway(test_certificate_authority().server_files("DNS:localhost"));
   FakeGateway proxy;
-  proxy.enqueue(testing::Tunnel{gateway.port()});
+  proxy.enqueue(test::Tunnel{gateway.port()});
   ClientOptions options;
   options.proxy =
       ProxySettings{.https_proxy = fmt::format("user:p%40ss@127.0.0.1:{}", proxy.port())};

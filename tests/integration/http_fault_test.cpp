@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -116,4 +116,4 @@ TEST(HttpFault, ClientGoneMidStreamLeavesItsSessionAndOthersServing) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

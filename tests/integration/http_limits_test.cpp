@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -161,4 +161,4 @@ TEST(HttpLimits, HostIsNotCheckedWhenTheListenerIsNotBoundToLoopback) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -224,4 +224,4 @@ TEST(HttpSessionLimits, DeleteEndsTwoHundredCallsOnASilentGatewayAndClosesTheirC
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 namespace asio = boost::asio;
@@ -158,4 +158,4 @@ TEST(HttpSessions, IdleStandaloneStreamGetsKeepAliveCommentEvery15Seconds) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

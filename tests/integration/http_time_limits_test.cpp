@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -212,4 +212,4 @@ TEST(HttpTimeLimits, TwoThousandTricklingHeadsAreClosedAtTheLimitAndNewClientsAr
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

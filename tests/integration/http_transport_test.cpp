@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 namespace asio = boost::asio;
@@ -223,4 +223,4 @@ TEST(HttpTransport, EventStreamToHttp10ClientEndsWithTheConnection) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 std::string hydrate(Answer reply) {
@@ -102,4 +102,4 @@ TEST(HydrateTool, AnUnparsableGatewayAddressFailsAtOnce) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

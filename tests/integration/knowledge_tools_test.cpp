@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 TEST(KnowledgeTools, SendOneJsonPostWithTheBearerHeader) {
@@ -141,4 +141,4 @@ TEST(KnowledgeTools, AGatewayThatIsDownGivesTheUnreachableText) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 const std::string export_text =
@@ -134,4 +134,4 @@ TEST(MaintenanceTools, StatusOfAGatewayThatIsDownGivesTheUnreachableText) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

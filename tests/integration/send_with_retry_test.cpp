@@ -21,10 +21,10 @@ using namespace std::chrono_literals;
 namespace quillbox {
 namespace {
 
-using testing::Answer;
-using testing::FakeGateway;
-using testing::Fault;
-using testing::run_async;
+using test::Answer;
+using test::FakeGateway;
+using test::Fault;
+using test::run_async;
 
 // What one call gave: the finished text, or the reply read from the response.
 struct Outcome {
@@ -111,7 +111,7 @@ TEST(SendWithRetry, RetriesOnlyConnectFailuresAndTimeouts) {
 TEST(SendWithRetry, ReturnsAnswersOtherThanBusyAtOnceWithTheirBodyRead) {
   FakeGateway gateway;
   Answer broken(500, "0123456789");
-  broken.body_end = testing::BodyEnd::broken;
+  broken.body_end = test::BodyEnd::broken;
   const struct {
     Answer answer;
     std::string body;
@@ -184,7 +184,7 @@ TEST(SendWithRetry, ReturnsTheHeldBusyAnswerWhenTheRetryFails) {
 // Calls a gateway that comes up, with `reply` first in its queue, a second after the call
 // found nothing listening.
 Outcome call_while_gateway_starts(const std::string& gateway_url, std::uint16_t port,
-                                  const testing::Reply& reply) {
+                                  const test::Reply& reply) {
   std::optional<FakeGateway> gateway;
   std::thread starter([&] {
     std::this_thread::sleep_for(1s);
@@ -198,7 +198,7 @@ Outcome call_while_gateway_starts(const std::string& gateway_url, std::uint16_t 
 }
 
 TEST(SendWithRetry, RetriesAFailedConnectionOnceAndThenSaysTheGatewayIsUnreachable) {
-  const auto port = testing::closed_port();
+  const auto port = test::closed_port();
   const std::string url = "http://127.0.0.1:" + std::to_string(port);
   const auto answered = call_while_gateway_starts(url, port, Answer(503, "warming up"));
   expect_reply(answered, 503, "warming up");
@@ -208,7 +208,7 @@ TEST(SendWithRetry, RetriesAFailedConnectionOnceAndThenSaysTheGatewayIsUnreachab
   EXPECT_EQ(closed.text, render::gateway_unreachable_message(url));
   expect_one_pause(closed);
 
-  const std::string down = testing::closed_port_url() + "/";
+  const std::string down = test::closed_port_url() + "/";
   const auto unreachable = call(down);
   EXPECT_EQ(unreachable.text, render::gateway_unreachable_message(down));
   expect_one_pause(unreachable);
@@ -259,7 +259,7 @@ TEST(SendWithRetry, APasswordInTheGatewayAddressIsShownAsStars) {
                 std::to_string(gateway.port()) + "/api/v1/recall)");
   EXPECT_EQ(gateway.requests().at(0).header("authorization"), "Basic dXNlcjpzZWNyZXQ=");
 
-  const auto port = std::to_string(testing::closed_port());
+  const auto port = std::to_string(test::closed_port());
   const auto unreachable = call("http://user:secret@127.0.0.1:" + port);
   EXPECT_EQ(unreachable.text,
             render::gateway_unreachable_message("http://user:***@127.0.0.1:" + port));

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 std::string slug_error(std::string_view label, std::string_view value) {
@@ -161,4 +161,4 @@ TEST(SkillTools, AGatewayThatIsDownGivesTheUnreachableText) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 void make_pipe(int fds[2]) {
@@ -139,4 +139,4 @@ std::map<std::string, std::string> test_environment(std::map<std::string, std::s
   return extra;
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

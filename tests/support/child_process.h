@@ -10,7 +10,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 class ChildProcess {
  public:
@@ -48,4 +48,4 @@ class ChildProcess {
 // The environment most tests start the program with: colour off, the given extras added.
 std::map<std::string, std::string> test_environment(std::map<std::string, std::string> extra = {});
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

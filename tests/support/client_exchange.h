@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 using Build = std::function<http_client::Request(const std::shared_ptr<http_client::Client>&)>;
 
@@ -61,4 +61,4 @@ inline Build get(std::string address) {
   };
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -29,7 +29,7 @@ namespace beast = boost::beast;
 using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -397,4 +397,4 @@ std::uint16_t closed_port() {
 
 std::string closed_port_url() { return fmt::format("http://127.0.0.1:{}", closed_port()); }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -38,7 +38,7 @@
 #include <variant>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 
@@ -158,4 +158,4 @@ class FakeGateway {
 std::uint16_t closed_port();
 std::string closed_port_url();
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -9,7 +9,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -153,4 +153,4 @@ std::optional<std::string> HttpTestClient::read_piece(std::chrono::milliseconds 
   return piece;
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -63,4 +63,4 @@ class HttpTestClient {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

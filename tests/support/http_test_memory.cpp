@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 namespace {
 
@@ -41,4 +41,4 @@ long open_descriptors() {
   return std::distance(begin(entries), end(entries));
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -3,7 +3,7 @@
 
 #include <sys/types.h>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 // AddressSanitizer holds freed memory back in quarantine: resident memory tells nothing there.
 #if defined(__has_feature)
@@ -30,4 +30,4 @@ void restart_own_peak_resident();
 // Descriptors this process holds open, from /proc/self/fd.
 long open_descriptors();
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -131,4 +131,4 @@ bool RawHttpClient::closed_within(std::chrono::milliseconds timeout) {
   return false;
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

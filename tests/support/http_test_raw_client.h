@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 struct RawAnswer {
   unsigned status = 0;  // 0 when no status line came in time
@@ -61,4 +61,4 @@ class RawHttpClient {
   std::string received_;
 };
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

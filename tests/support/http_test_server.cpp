@@ -10,7 +10,7 @@
 #include <boost/asio/detached.hpp>
 #include <gtest/gtest.h>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 namespace asio = boost::asio;
 
@@ -93,4 +93,4 @@ std::string open_session(HttpTestClient& client) {
   return id;
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

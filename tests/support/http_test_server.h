@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 class HttpTestServer {
  public:
@@ -72,4 +72,4 @@ std::string ping_event(int id);
 // Initializes a session over `client`, sends the initialized notification and gives its id.
 std::string open_session(HttpTestClient& client);
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 template <typename MakeTask> auto run_async(MakeTask&& make_task, unsigned threads = 4) {
   using Task = decltype(make_task());
@@ -37,4 +37,4 @@ template <typename MakeTask> auto run_async(MakeTask&& make_task, unsigned threa
   return std::move(*result);
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 // A standard handle as the program finds it at start, in place of the pipe or log file.
 struct HandleAtStart {
@@ -175,4 +175,4 @@ class StdioClient {
   std::size_t start_ = 0;
 };
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 void run(const std::string& command) {
@@ -68,4 +68,4 @@ const TestCertificateAuthority& test_certificate_authority() {
   return authority;
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 class TestCertificateAuthority {
  public:
@@ -33,4 +33,4 @@ class TestCertificateAuthority {
 
 const TestCertificateAuthority& test_certificate_authority();
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

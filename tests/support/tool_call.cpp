@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 namespace asio = boost::asio;
@@ -56,4 +56,4 @@ ToolAnswer call_tool(const ServerSettings& settings, std::string_view tool,
   });
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

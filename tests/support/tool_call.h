@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 struct ServerSettings {
   std::string gateway_url;
@@ -32,4 +32,4 @@ struct ToolAnswer {
 ToolAnswer call_tool(const ServerSettings& settings, std::string_view tool,
                      std::optional<std::string_view> arguments);
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

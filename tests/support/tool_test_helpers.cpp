@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 std::string request_head(const FakeGateway& gateway, std::string_view method,
                          std::string_view target, std::optional<std::size_t> body_length) {
@@ -68,4 +68,4 @@ void expect_unreachable_answer(const std::string& url, std::string_view tool,
   EXPECT_FALSE(answer.is_error);
 }
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 
 // The API key the tool tests call with; `request_head` expects it as the bearer token.
 inline const std::string test_key = "k";
@@ -67,4 +67,4 @@ void expect_answers_without_requests(const std::optional<std::string>& key,
 void expect_unreachable_answer(const std::string& url, std::string_view tool,
                                std::optional<std::string_view> arguments);
 
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

@@ -39,7 +39,7 @@ struct Answer {
 Answer answer(const std::string& method, const json::Value& params,
               const std::shared_ptr<PeerInfo>& peer = std::make_shared<PeerInfo>()) {
   EchoService service;
-  const auto outcome = testing::run_async(
+  const auto outcome = test::run_async(
       [&]() -> asio::awaitable<Outcome> {
         co_return co_await answer_request(service, {9, method, params}, {9, peer});
       },

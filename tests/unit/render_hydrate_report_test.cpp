@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 // `count` copies of `element`, as a JSON array.
@@ -99,4 +99,4 @@ TEST(RenderHydrateReport, CutsConnectionsAfter50AndUnresolvedAfter20) {
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test

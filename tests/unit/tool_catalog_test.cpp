@@ -99,7 +99,7 @@ struct Listed {
 };
 
 Listed list_tools(tools::ToolServer& server) {
-  return testing::run_async(
+  return test::run_async(
       [&]() -> asio::awaitable<Listed> {
         counting = true;
         allocations = 0;
