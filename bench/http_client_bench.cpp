@@ -38,10 +38,9 @@ asio::awaitable<std::int64_t> worker(std::shared_ptr<http_client::Client> client
   for (std::int64_t i = 0; i < count; ++i) {
     auto sent = co_await http_client::send(
         http_client::start_request(client, http_client::Method::get, address));
-    auto* response = std::get_if<http_client::Response>(&sent);
-    if (!response) continue;
-    const auto body = co_await response->read_body();
-    answered += response->status() == 200 && body ? 1 : 0;
+    if (!sent) continue;
+    const auto body = co_await sent->read_body();
+    answered += sent->status() == 200 && body ? 1 : 0;
   }
   co_return answered;
 }

@@ -84,7 +84,7 @@ void BM_GatewayExchangeAlone(benchmark::State& state) {
       auto request = http_client::start_request(client, http_client::Method::post, address);
       request = http_client::apply_api_key(std::move(request), std::string("bench-key"));
       auto sent = co_await http_client::send(http_client::with_json_body(std::move(request), body));
-      auto text = co_await std::get<http_client::Response>(sent).read_body();
+      auto text = co_await sent->read_body();
       benchmark::DoNotOptimize(text);
     }
   });

@@ -94,7 +94,7 @@ void take_credentials(const urls::url_view& url, Address& address) {
 
 }  // namespace
 
-std::variant<Address, SendError> parse_address(std::string_view text) {
+Result<Address, SendError> parse_address(std::string_view text) {
   const SendError unparsable{SendErrorKind::builder, std::nullopt};
   const std::string encoded = percent_encode_unsafe_bytes(text);
   const auto parsed = urls::parse_uri(encoded);

@@ -8,13 +8,13 @@
 // control byte and none of "# % / : < > ? @ [ \ ] ^ |", as the URL rules have it; its non-ASCII
 // bytes are kept, resolved as they are and percent-encoded in the Host header.
 
+#include "errors/result.h"
 #include "http_client/send_error.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace quillbox::http_client {
 
@@ -38,7 +38,7 @@ struct Address {
 // The address, or the failure that keeps it from being sent: a "builder error" without
 // address for a text that is not an absolute URL with a usable host and a valid port, one
 // naming the address for a scheme other than http and https.
-std::variant<Address, SendError> parse_address(std::string_view text);
+Result<Address, SendError> parse_address(std::string_view text);
 
 // The address that a redirect's `location` names, resolved against `base`, or nullopt when
 // it cannot be parsed or resolved.

@@ -19,10 +19,6 @@ using detail::Connection;
 using detail::Deadline;
 using detail::Hop;
 
-[[noreturn]] void throw_cancelled() {
-  throw boost::system::system_error(asio::error::operation_aborted);
-}
-
 std::string pool_key(const Address& address, const Proxy* proxy) {
   return fmt::format("{}|{}|{}|{}", address.tls, address.host, address.port,
                      proxy ? proxy->address.text : "");
@@ -37,17 +33,17 @@ asio::any_io_executor connection_executor(const detail::ClientCore& core) {
 
 // Sends the hop, through `proxy` unless it is null, on a pooled connection or a new one; the
 // connection holding the final head, or why there is none.
-asio::awaitable<std::variant<std::shared_ptr<Connection>, SendErrorKind>>
+asio::awaitable<Result<std::shared_ptr<Connection>, SendErrorKind>>
 send_hop(const detail::ClientCore& core, const Hop& hop, const Proxy* proxy, Deadline deadline) {
   auto key = pool_key(hop.address, proxy);
   auto connection = core.pool ? core.pool->take(key) : nullptr;
   const bool fresh = !connection;
   if (fresh) connection = std::make_shared<Connection>(connection_executor(core), std::move(key));
-  const auto failure = co_await detail::on_connection(
+  const auto head = co_await detail::on_connection(
       connection, detail::exchange_head(connection, fresh, hop, proxy, deadline));
-  if (!failure) co_return connection;
-  if (failure->cancelled) throw_cancelled();
-  co_return failure->kind;
+  if (head) co_return connection;
+  detail::throw_if_cancelled(head.error());
+  co_return std::get<SendErrorKind>(head.error());
 }
 
 // Reads a redirect's short body so that its connection can carry the next hop; drops the
@@ -58,8 +54,11 @@ asio::awaitable<void> finish_redirect(const detail::ClientCore& core,
   if (!core.pool || !length || *length > detail::redirect_body_limit) co_return;
   const auto read =
       co_await detail::on_connection(connection, detail::read_answer_body(connection, deadline));
-  if (read.cancelled) throw_cancelled();
-  if (read.body && detail::can_carry_another(*connection)) core.pool->put(std::move(connection));
+  if (!read) {
+    detail::throw_if_cancelled(read.error());
+    co_return;
+  }
+  if (detail::can_carry_another(*connection)) core.pool->put(std::move(connection));
 }
 
 std::optional<std::string> location_of(const Connection& connection) {
@@ -82,8 +81,8 @@ asio::awaitable<SendResult> send_hops(std::shared_ptr<detail::ClientCore> core, 
     const auto proxy = core->proxies.proxy_for(hop.address);
     if (!proxy) co_return SendError{SendErrorKind::builder, std::nullopt};
     auto sent = co_await send_hop(*core, hop, *proxy, deadline);
-    if (auto* kind = std::get_if<SendErrorKind>(&sent)) co_return SendError{*kind, address};
-    auto connection = std::get<std::shared_ptr<Connection>>(std::move(sent));
+    if (!sent) co_return SendError{sent.error(), address};
+    auto connection = std::move(*sent);
     const auto location = location_of(*connection);
     if (!location) co_return Response(std::move(connection), core, deadline);
     auto next = detail::follow_redirect(hop, connection->parser->get().result_int(), *location);
@@ -118,9 +117,8 @@ asio::awaitable<SendResult> send(Request request) {
   if (request.failure()) co_return *request.failure();
   if (!request.client()) co_return SendError{SendErrorKind::builder, request.address()};
   auto parsed = parse_address(request.address());
-  if (auto* failure = std::get_if<SendError>(&parsed)) co_return std::move(*failure);
-  Hop hop{request.method(), std::get<Address>(std::move(parsed)), request.headers(),
-          request.body()};
+  if (!parsed) co_return std::move(parsed).error();
+  Hop hop{request.method(), std::move(*parsed), request.headers(), request.body()};
   co_return co_await send_hops(request.client()->core(), std::move(hop), request.address());
 }
 

@@ -26,7 +26,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace quillbox::http_client {
 
@@ -67,7 +66,8 @@ class Client {
   std::shared_ptr<detail::ClientCore> core_;
 };
 
-using SendResult = std::variant<Response, SendError>;
+// The response, or why the request produced none.
+using SendResult = Result<Response, SendError>;
 
 // Sends the request on its client and completes once the final response's status line and
 // headers have arrived (redirects followed), or with the send's failure. A request that

@@ -10,6 +10,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <array>
 
@@ -48,10 +49,16 @@ class DeadlineGuard {
   std::optional<asio::steady_timer> timer_;
 };
 
-StepFailure failure_of(const Connection& connection, error_code error, SendErrorKind kind) {
-  if (connection.timed_out || error == asio::error::timed_out) return {SendErrorKind::timeout};
-  if (error == asio::error::operation_aborted) return {kind, true};
-  return {kind};
+// An operation aborted by anything but the deadline was aborted by the caller's cancellation,
+// which closes the connection under it.
+bool is_cancellation(const Connection& connection, error_code error) {
+  return !connection.timed_out && error == asio::error::operation_aborted;
+}
+
+HeadFailure failure_of(const Connection& connection, error_code error, SendErrorKind kind) {
+  if (is_cancellation(connection, error)) return Cancelled{};
+  if (connection.timed_out || error == asio::error::timed_out) return SendErrorKind::timeout;
+  return kind;
 }
 
 asio::awaitable<error_code> read_final_head(Connection& connection) {
@@ -79,9 +86,11 @@ asio::awaitable<error_code> read_final_head(Connection& connection) {
 
 }  // namespace
 
-asio::awaitable<std::optional<StepFailure>> exchange_head(std::shared_ptr<Connection> connection,
-                                                          bool fresh, const Hop& hop,
-                                                          const Proxy* proxy, Deadline deadline) {
+void throw_cancelled() { throw boost::system::system_error(asio::error::operation_aborted); }
+
+asio::awaitable<Result<void, HeadFailure>> exchange_head(std::shared_ptr<Connection> connection,
+                                                         bool fresh, const Hop& hop,
+                                                         const Proxy* proxy, Deadline deadline) {
   const DeadlineGuard guard(connection, deadline);
   if (fresh) {
     if (const auto error = co_await connection->open(hop.address, proxy)) {
@@ -104,11 +113,11 @@ asio::awaitable<std::optional<StepFailure>> exchange_head(std::shared_ptr<Connec
     connection->close();
     co_return failure_of(*connection, error, SendErrorKind::request);
   }
-  co_return std::nullopt;
+  co_return Result<void, HeadFailure>();
 }
 
-asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connection,
-                                              Deadline deadline) {
+asio::awaitable<Result<std::string, BodyFailure>>
+read_answer_body(std::shared_ptr<Connection> connection, Deadline deadline) {
   const DeadlineGuard guard(connection, deadline);
   error_code error = make_error_code(http::error::body_limit);
   if (!connection->body_refused) {
@@ -117,9 +126,10 @@ asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connec
   }
   if (error) {
     connection->close();
-    co_return BodyOutcome{std::nullopt, failure_of(*connection, error, {}).cancelled};
+    if (is_cancellation(*connection, error)) co_return Cancelled{};
+    co_return BodyUnread{};
   }
-  co_return BodyOutcome{std::move(connection->parser->get().body()), false};
+  co_return std::move(connection->parser->get().body());
 }
 
 bool can_carry_another(Connection& connection) {

@@ -5,8 +5,10 @@
 // the request went out fails the step. An optional deadline closes the connection when it
 // passes, whichever step is running. Internal to the gateway module.
 
+#include "errors/result.h"
 #include "http_client/connection.h"
 #include "http_client/request_head.h"
+#include "http_client/response.h"
 #include "http_client/send_error.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace quillbox::http_client::detail {
 
@@ -28,27 +31,34 @@ inline constexpr int interim_answer_limit = 16;
 // A redirect's body is read (so the connection can be reused) only up to this length.
 inline constexpr std::uint64_t redirect_body_limit = 64 * 1024;
 
-struct StepFailure {
-  SendErrorKind kind = SendErrorKind::request;
-  // The awaiting coroutine was cancelled; no error is to be reported.
-  bool cancelled = false;
-};
+// The awaiting coroutine was cancelled while a step ran. No error is to be reported: the caller
+// throws operation_aborted, as a cancelled Asio operation does.
+struct Cancelled {};
+
+// Ends the awaiting coroutine as a cancelled Asio operation would: with
+// boost::system::system_error (operation_aborted).
+[[noreturn]] void throw_cancelled();
+// Throws as `throw_cancelled` does when `failure` is the cancellation; returns otherwise.
+template <typename... Causes> void throw_if_cancelled(const std::variant<Causes...>& failure) {
+  if (std::holds_alternative<Cancelled>(failure)) throw_cancelled();
+}
+
+// Why `exchange_head` gave no final head: the kind of send error to report, or the cancellation.
+using HeadFailure = std::variant<SendErrorKind, Cancelled>;
 
 // Opens `connection` first when `fresh`, then writes the hop's request and reads the final
 // head into `connection->parser`.
-boost::asio::awaitable<std::optional<StepFailure>>
+boost::asio::awaitable<Result<void, HeadFailure>>
 exchange_head(std::shared_ptr<Connection> connection, bool fresh, const Hop& hop,
               const Proxy* proxy, Deadline deadline);
 
-struct BodyOutcome {
-  std::optional<std::string> body;
-  bool cancelled = false;
-};
+// Why `read_answer_body` gave no body.
+using BodyFailure = std::variant<BodyUnread, Cancelled>;
 
 // Reads the rest of the answer whose head `exchange_head` read. A body that breaks off, runs
-// past `answer_body_limit` or past the deadline gives no body, and the connection is closed.
-boost::asio::awaitable<BodyOutcome> read_answer_body(std::shared_ptr<Connection> connection,
-                                                     Deadline deadline);
+// past `answer_body_limit` or past the deadline is unread, and the connection is closed.
+boost::asio::awaitable<Result<std::string, BodyFailure>>
+read_answer_body(std::shared_ptr<Connection> connection, Deadline deadline);
 
 // Whether the connection may carry another request now that its answer was read whole: the
 // answer ended where the peer meant it to, and nothing else came after it.

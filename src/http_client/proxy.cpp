@@ -37,8 +37,8 @@ Result<std::optional<Proxy>> parse_proxy(const std::optional<std::string>& setti
   if (!setting || setting->empty()) return std::optional<Proxy>();
   const bool has_scheme = setting->find("://") != std::string::npos;
   auto parsed = parse_address(has_scheme ? *setting : "http://" + *setting);
-  if (const auto* failure = std::get_if<SendError>(&parsed)) return unusable(*failure);
-  auto& address = std::get<Address>(parsed);
+  if (!parsed) return unusable(parsed.error());
+  auto& address = *parsed;
   if (address.tls) return unsupported("https");
   Proxy proxy{std::move(address), std::nullopt};
   if (proxy.address.user) {

@@ -19,9 +19,8 @@ std::optional<Hop> follow_redirect(const Hop& hop, unsigned status, std::string_
   const auto resolved = resolve_location(hop.address, location);
   if (!resolved) return std::nullopt;
   auto parsed = parse_address(*resolved);
-  auto* address = std::get_if<Address>(&parsed);
-  if (!address) return std::nullopt;
-  Hop next{hop.method, std::move(*address), hop.headers, hop.body};
+  if (!parsed) return std::nullopt;
+  Hop next{hop.method, std::move(*parsed), hop.headers, hop.body};
   if (hop.method == Method::post && status <= 303) {
     next.method = Method::get;
     next.body.reset();

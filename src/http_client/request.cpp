@@ -60,10 +60,10 @@ Request start_request(std::shared_ptr<Client> client, Method method, std::string
   request.client_ = std::move(client);
   request.method_ = method;
   auto parsed = parse_address(address);
-  if (auto* error = std::get_if<SendError>(&parsed)) {
-    request.failure_ = std::move(*error);
+  if (parsed) {
+    request.address_ = std::move(parsed->text);
   } else {
-    request.address_ = std::move(std::get<Address>(parsed).text);
+    request.failure_ = std::move(parsed).error();
   }
   return request;
 }

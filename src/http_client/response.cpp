@@ -32,16 +32,19 @@ Response::Response(Response&& other) noexcept = default;
 Response& Response::operator=(Response&& other) noexcept = default;
 Response::~Response() = default;
 
-asio::awaitable<std::optional<std::string>> Response::read_body() {
-  if (!connection_) co_return std::nullopt;
+asio::awaitable<Result<std::string, BodyUnread>> Response::read_body() {
+  if (!connection_) co_return BodyUnread{};
   auto connection = std::move(connection_);
   auto read =
       co_await detail::on_connection(connection, detail::read_answer_body(connection, deadline_));
-  if (read.cancelled) throw boost::system::system_error(asio::error::operation_aborted);
-  if (read.body && client_->pool && detail::can_carry_another(*connection)) {
+  if (!read) {
+    detail::throw_if_cancelled(read.error());
+    co_return BodyUnread{};
+  }
+  if (client_->pool && detail::can_carry_another(*connection)) {
     client_->pool->put(std::move(connection));
   }
-  co_return std::move(read.body);
+  co_return std::move(*read);
 }
 
 }  // namespace quillbox::http_client

@@ -2,6 +2,7 @@
 // A gateway response whose status line and headers have arrived; the body is read on demand
 // with `read_body`. Dropping a response whose body has not been read closes its connection.
 
+#include "errors/result.h"
 #include "http_client/request.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -20,6 +21,10 @@ class Connection;
 struct ClientCore;
 }  // namespace detail
 
+// A body that could not be read to its end: the connection broke, the body ran past 256 MiB,
+// or the client's total timeout expired first.
+struct BodyUnread {};
+
 class Response {
  public:
   // Made by `send` once the head has arrived on `connection`.
@@ -35,11 +40,10 @@ class Response {
   // In the order received; names as the server wrote them.
   const std::vector<Header>& headers() const { return headers_; }
 
-  // The whole body as raw bytes, or nullopt when it could not be read to its end (the
-  // connection broke, the body ran past 256 MiB, or the client's total timeout expired
-  // first). Call at most once. Throws boost::system::system_error (operation_aborted) when
-  // the awaiting coroutine is cancelled, like any Asio operation; the connection is closed.
-  boost::asio::awaitable<std::optional<std::string>> read_body();
+  // The whole body as raw bytes, or BodyUnread. Call at most once. Throws
+  // boost::system::system_error (operation_aborted) when the awaiting coroutine is cancelled,
+  // like any Asio operation; the connection is closed.
+  boost::asio::awaitable<Result<std::string, BodyUnread>> read_body();
 
  private:
   std::uint16_t status_ = 0;

@@ -17,14 +17,12 @@ constexpr std::string_view invalid_socket_address = "invalid socket address";
 constexpr std::string_view invalid_port = "invalid port value";
 constexpr std::string_view no_address = "could not resolve to any address";
 
-std::optional<boost::system::error_code> try_bind(tcp::acceptor& acceptor,
-                                                  const tcp::endpoint& endpoint) {
+boost::system::error_code try_bind(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
   boost::system::error_code error;
   acceptor.open(endpoint.protocol(), error);
   if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(tcp::acceptor::max_listen_connections, error);
-  if (!error) return std::nullopt;
   return error;
 }
 
@@ -60,14 +58,14 @@ std::optional<tcp::endpoint> parse_socket_address(std::string_view text) {
 
 Listener bind_first(const asio::any_io_executor& executor,
                     const std::vector<tcp::endpoint>& endpoints) {
-  std::optional<Error> last;
+  Error last{std::string(no_address), {}};
   for (const auto& endpoint : endpoints) {
     tcp::acceptor acceptor(executor);
     const auto failure = try_bind(acceptor, endpoint);
     if (!failure) return acceptor;
-    last = Error{failure->message(), {}};
+    last = Error{failure.message(), {}};
   }
-  return last.value_or(Error{std::string(no_address), {}});
+  return last;
 }
 
 asio::awaitable<Listener> bind_listener(std::string bind_addr) {

@@ -4,6 +4,7 @@
 // runtime's worker threads), binding to the first address that takes it.
 
 #include "errors/error.h"
+#include "errors/result.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -13,12 +14,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace quillbox::http_server {
 
-using Listener = std::variant<boost::asio::ip::tcp::acceptor, Error>;
+// The bound, listening socket, or why there is none.
+using Listener = Result<boost::asio::ip::tcp::acceptor, Error>;
 
 // A decimal port from 0 to 65535.
 std::optional<std::uint16_t> parse_port(std::string_view text);

@@ -9,7 +9,7 @@
 
 namespace quillbox::program {
 
-boost::asio::awaitable<std::optional<Error>> async_main(const Workers& workers) {
+boost::asio::awaitable<Result<void, Error>> async_main(const Workers& workers) {
   const auto no_color = read_environment("NO_COLOR");
   const auto filter = read_environment("QUILLBOX_LOG");
   if (auto installed = log::install(filter, no_color); !installed) {

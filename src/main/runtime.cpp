@@ -37,15 +37,15 @@ std::unique_ptr<Workers> start_workers() {
 int run_program() {
   auto workers = start_workers();
   auto outcome = asio::co_spawn(workers->executor(0), async_main(*workers), asio::use_future);
-  std::optional<Error> error;
+  Result<void, Error> served;
   try {
-    error = outcome.get();
+    served = outcome.get();
   } catch (const std::exception& e) {
-    error = Error{std::string("the session's task failed: ") + e.what(), {}};
+    served = Error{std::string("the session's task failed: ") + e.what(), {}};
   }
   workers->stop();
-  if (!error) return 0;
-  write_report(*error);
+  if (served) return 0;
+  write_report(served.error());
   return 1;
 }
 

@@ -22,8 +22,8 @@ void emit_listening_event(const std::string& bind_addr) {
 
 }  // namespace
 
-asio::awaitable<std::optional<Error>> serve_http(const Workers& workers, std::string gateway_url,
-                                                 std::optional<std::string> api_key) {
+asio::awaitable<Result<void, Error>> serve_http(const Workers& workers, std::string gateway_url,
+                                                std::optional<std::string> api_key) {
   const auto host = read_environment("QUILLBOX_MCP_HOST").value_or("0.0.0.0");
   const auto port = read_environment("QUILLBOX_MCP_PORT").value_or("7880");
   const auto bind_addr = fmt::format("{}:{}", host, port);
@@ -32,8 +32,8 @@ asio::awaitable<std::optional<Error>> serve_http(const Workers& workers, std::st
       [&workers](const asio::any_io_executor& session) { return workers.other_than(session); },
       std::move(gateway_url), std::move(api_key));
   auto listener = co_await http_server::bind_listener(bind_addr);
-  if (auto* error = std::get_if<Error>(&listener)) co_return std::move(*error);
-  auto acceptor = std::get<asio::ip::tcp::acceptor>(std::move(listener));
+  if (!listener) co_return std::move(listener).error();
+  auto acceptor = std::move(*listener);
   boost::system::error_code ignored;
   mcp::ServiceSettings settings;
   settings.loopback_hosts_only = acceptor.local_endpoint(ignored).address().is_loopback();
@@ -42,7 +42,7 @@ asio::awaitable<std::optional<Error>> serve_http(const Workers& workers, std::st
   emit_listening_event(bind_addr);
   co_await http_server::run_http_server(std::move(acceptor), std::move(service), {},
                                         workers.executors());
-  co_return std::nullopt;
+  co_return Result<void, Error>();
 }
 
 }  // namespace quillbox::program

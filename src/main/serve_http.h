@@ -3,6 +3,7 @@
 // spread over the workers, and a session's heavy work runs on the worker after its own.
 
 #include "errors/error.h"
+#include "errors/result.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -13,7 +14,7 @@ namespace quillbox::program {
 
 class Workers;
 
-boost::asio::awaitable<std::optional<Error>>
+boost::asio::awaitable<Result<void, Error>>
 serve_http(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key);
 
 }  // namespace quillbox::program

@@ -10,7 +10,7 @@
 
 namespace quillbox::program {
 
-boost::asio::awaitable<std::optional<Error>>
+boost::asio::awaitable<Result<void, Error>>
 serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key) {
   const auto executor = co_await boost::asio::this_coro::executor;
   auto created = tools::ToolServer::create({executor, workers.other_than(executor), true},
@@ -21,7 +21,7 @@ serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::
   auto served = co_await mcp::serve_session(std::move(server), transport);
   co_await transport->drain();
   if (!served) co_return Error{std::move(served).error(), {}};
-  co_return std::nullopt;
+  co_return Result<void, Error>();
 }
 
 }  // namespace quillbox::program

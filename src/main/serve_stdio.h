@@ -3,6 +3,7 @@
 // runs this coroutine; its heavy work runs on another worker.
 
 #include "errors/error.h"
+#include "errors/result.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -13,7 +14,7 @@ namespace quillbox::program {
 
 class Workers;
 
-boost::asio::awaitable<std::optional<Error>>
+boost::asio::awaitable<Result<void, Error>>
 serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key);
 
 }  // namespace quillbox::program

@@ -34,7 +34,7 @@ retry_after_failure(const http_client::SendError& error, std::string_view gatewa
   }
   co_await pause_before_retry();
   auto second = co_await http_client::send(build());
-  if (auto* response = std::get_if<http_client::Response>(&second)) co_return std::move(*response);
+  if (second) co_return std::move(*second);
   co_return fail(render::gateway_unreachable_message(http_client::redact_password(gateway_url)));
 }
 
@@ -48,15 +48,12 @@ bool is_retryable_send_error(const http_client::SendError& error) {
 asio::awaitable<Result<http_client::Response>> send_with_retry(std::string_view gateway_url,
                                                                RequestBuilder build) {
   auto first = co_await http_client::send(build());
-  if (auto* error = std::get_if<http_client::SendError>(&first)) {
-    co_return co_await retry_after_failure(*error, gateway_url, build);
-  }
-  auto& held = std::get<http_client::Response>(first);
-  if (!is_busy(held.status())) co_return std::move(held);
+  if (!first) co_return co_await retry_after_failure(first.error(), gateway_url, build);
+  if (!is_busy(first->status())) co_return std::move(*first);
   co_await pause_before_retry();
   auto second = co_await http_client::send(build());
-  if (auto* response = std::get_if<http_client::Response>(&second)) co_return std::move(*response);
-  co_return std::move(held);
+  if (second) co_return std::move(*second);
+  co_return std::move(*first);
 }
 
 }  // namespace quillbox::tools

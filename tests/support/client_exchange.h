@@ -37,12 +37,11 @@ inline boost::asio::awaitable<Exchange> exchange_on(std::shared_ptr<http_client:
   const auto start = std::chrono::steady_clock::now();
   auto sent = co_await http_client::send(build(client));
   Exchange result;
-  if (auto* error = std::get_if<http_client::SendError>(&sent)) {
-    result.error = *error;
+  if (!sent) {
+    result.error = sent.error();
   } else {
-    auto& response = std::get<http_client::Response>(sent);
-    result.status = response.status();
-    result.body = co_await response.read_body();
+    result.status = sent->status();
+    if (auto body = co_await sent->read_body()) result.body = std::move(*body);
   }
   result.took = std::chrono::steady_clock::now() - start;
   co_return result;

@@ -18,7 +18,7 @@ HttpTestServer::HttpTestServer(MakeFactory make_factory, mcp::ServiceSettings se
                                http_server::ConnectionLimits limits) {
   const asio::ip::tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
   auto listener = http_server::bind_first(io_.get_executor(), {loopback});
-  auto& acceptor = std::get<asio::ip::tcp::acceptor>(listener);
+  auto& acceptor = *listener;
   port_ = acceptor.local_endpoint().port();
   auto service = std::make_shared<mcp::StreamableHttpService>(
       io_.get_executor(), make_factory(io_.get_executor()), settings);

@@ -46,7 +46,7 @@ TEST(Address, HostsThatCannotBeHostsMakeTheAddressUnparsable) {
   };
   for (const auto& text : refused) {
     const auto parsed = parse_address(text);
-    const auto* failure = std::get_if<SendError>(&parsed);
+    const auto* failure = parsed ? nullptr : &parsed.error();
     if (!failure) {
       ADD_FAILURE() << text << " parses";
       continue;
@@ -78,7 +78,7 @@ TEST(Address, HostsThatCanBeHostsParseWithUnsafePathAndQueryBytesEncoded) {
   };
   for (const auto& c : cases) {
     const auto parsed = parse_address(c.text);
-    const auto* address = std::get_if<Address>(&parsed);
+    const auto* address = parsed ? &*parsed : nullptr;
     if (!address) {
       ADD_FAILURE() << c.text << " does not parse";
       continue;
@@ -90,7 +90,7 @@ TEST(Address, HostsThatCanBeHostsParseWithUnsafePathAndQueryBytesEncoded) {
 }
 
 TEST(Address, RedirectsToHostsThatCannotBeHostsAreNotFollowed) {
-  const auto base = std::get<Address>(parse_address("http://gw.example/a/b"));
+  const auto base = *parse_address("http://gw.example/a/b");
   const detail::Hop hop{Method::get, base, {}, std::nullopt};
   const struct {
     std::string location;

@@ -52,21 +52,21 @@ TEST(HttpListener, LiteralSocketAddressesAreIpv4OrBracketedIpv6WithPort) {
 TEST(HttpListener, BindsTheFirstEndpointThatTakesItAndReportsTheLastFailure) {
   asio::io_context io;
   const tcp::endpoint any_port(asio::ip::make_address_v4("127.0.0.1"), 0);
-  auto held = std::get<tcp::acceptor>(http_server::bind_first(io.get_executor(), {any_port}));
+  auto held = *http_server::bind_first(io.get_executor(), {any_port});
   const auto taken = held.local_endpoint();
 
   auto second = http_server::bind_first(io.get_executor(), {taken, any_port});
-  ASSERT_TRUE(std::holds_alternative<tcp::acceptor>(second));
-  EXPECT_NE(std::get<tcp::acceptor>(second).local_endpoint().port(), taken.port());
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->local_endpoint().port(), taken.port());
 
   const tcp::endpoint foreign(asio::ip::make_address_v4("192.0.2.1"), 0);
   auto failed = http_server::bind_first(io.get_executor(), {foreign, taken});
-  ASSERT_TRUE(std::holds_alternative<Error>(failed));
-  EXPECT_EQ(std::get<Error>(failed).message, "Address already in use");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "Address already in use");
 
   auto none = http_server::bind_first(io.get_executor(), {});
-  ASSERT_TRUE(std::holds_alternative<Error>(none));
-  EXPECT_EQ(std::get<Error>(none).message, "could not resolve to any address");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "could not resolve to any address");
 }
 
 }  // namespace

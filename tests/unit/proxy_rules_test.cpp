@@ -8,7 +8,7 @@
 namespace quillbox::http_client {
 namespace {
 
-Address address_of(const std::string& text) { return std::get<Address>(parse_address(text)); }
+Address address_of(const std::string& text) { return *parse_address(text); }
 
 TEST(ProxyRules, NoProxyNamesHostsDomainSuffixesAndSingleAddresses) {
   const struct {
