@@ -6,7 +6,7 @@
 
 #include "http_server/limits.h"
 #include "http_server/timed_socket.h"
-#include "mcp/http/service.h"
+#include "http_server/answer.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -22,7 +22,7 @@ struct Refusal {
 
 struct ConnectionEnded {};
 
-using RequestRead = std::variant<mcp::HttpRequest, Refusal, ConnectionEnded>;
+using RequestRead = std::variant<Request, Refusal, ConnectionEnded>;
 
 // `buffer` holds what the client sent beyond the previous request; its maximum size bounds
 // every line that has to be held whole.

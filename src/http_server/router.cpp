@@ -4,7 +4,7 @@ namespace quillbox::http_server {
 
 namespace {
 
-// The path of an origin-form target ("/mcp?x") or of an absolute-form one ("http://host/mcp").
+// The path of an origin-form target ("/api?x") or of an absolute-form one ("http://host/api").
 std::string_view path_of(std::string_view target) {
   if (const auto scheme_end = target.find("://");
       !target.starts_with('/') && scheme_end != std::string_view::npos) {
@@ -16,9 +16,9 @@ std::string_view path_of(std::string_view target) {
 
 }  // namespace
 
-bool routes_to_service(std::string_view target) {
-  const auto path = path_of(target);
-  return path == "/mcp" || path.starts_with("/mcp/");
+bool is_under(std::string_view target, std::string_view path) {
+  const auto asked = path_of(target);
+  return asked.starts_with(path) && (asked.size() == path.size() || asked[path.size()] == '/');
 }
 
 }  // namespace quillbox::http_server

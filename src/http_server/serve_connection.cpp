@@ -62,13 +62,13 @@ class Connection {
   Connection(tcp::socket socket, const ConnectionLimits& limits)
       : timed_(std::move(socket)), buffer_(limits.head_bytes), limits_(limits) {}
 
-  asio::awaitable<void> serve(mcp::StreamableHttpService& service);
+  asio::awaitable<void> serve(const Mount& mount);
 
  private:
   template <class Buffers> asio::awaitable<bool> write_all(const Buffers& buffers);
-  asio::awaitable<bool> write_response(mcp::HttpResponse response, const Exchange& exchange);
-  asio::awaitable<bool> write_stream(mcp::StreamAnswer answer, const Exchange& exchange);
-  asio::awaitable<bool> answer(mcp::StreamableHttpService& service, const mcp::HttpRequest& request,
+  asio::awaitable<bool> write_response(Response response, const Exchange& exchange);
+  asio::awaitable<bool> write_stream(StreamedAnswer answer, const Exchange& exchange);
+  asio::awaitable<bool> answer(const Mount& mount, const Request& request,
                                const Exchange& exchange);
   asio::awaitable<void> refuse(Refusal refusal);
 
@@ -83,8 +83,7 @@ template <class Buffers> asio::awaitable<bool> Connection::write_all(const Buffe
   co_return !error;
 }
 
-asio::awaitable<bool> Connection::write_response(mcp::HttpResponse response,
-                                                 const Exchange& exchange) {
+asio::awaitable<bool> Connection::write_response(Response response, const Exchange& exchange) {
   response.version(exchange.version);
   response.keep_alive(exchange.keep_alive);
   response.prepare_payload();
@@ -99,7 +98,7 @@ asio::awaitable<bool> Connection::write_response(mcp::HttpResponse response,
 }
 
 // HTTP/1.0 knows no chunks: there the end of the connection is the end of the stream.
-asio::awaitable<bool> Connection::write_stream(mcp::StreamAnswer answer, const Exchange& exchange) {
+asio::awaitable<bool> Connection::write_stream(StreamedAnswer answer, const Exchange& exchange) {
   const bool chunked = exchange.version >= 11;
   answer.head.version(exchange.version);
   answer.head.keep_alive(exchange.keep_alive && chunked);
@@ -112,7 +111,7 @@ asio::awaitable<bool> Connection::write_stream(mcp::StreamAnswer answer, const E
   for (;;) {
     // A stream may wait for its next event as long as it likes; only writes are timed.
     timed_.unlimited();
-    const auto piece = co_await answer.events->next();
+    const auto piece = co_await answer.body->next();
     if (!piece) break;
     if (!chunked) {
       if (!co_await write_all(asio::buffer(*piece))) co_return false;
@@ -120,24 +119,24 @@ asio::awaitable<bool> Connection::write_stream(mcp::StreamAnswer answer, const E
     }
     const auto chunk = http::make_chunk(asio::buffer(*piece));
     // The answer to a request is its stream's one event: it leaves with the body's end.
-    if (answer.events->ended()) co_return co_await write_all(beast::buffers_cat(chunk, last_chunk));
+    if (answer.body->ended()) co_return co_await write_all(beast::buffers_cat(chunk, last_chunk));
     if (!co_await write_all(chunk)) co_return false;
   }
   co_return chunked&& co_await write_all(last_chunk);
 }
 
-asio::awaitable<bool> Connection::answer(mcp::StreamableHttpService& service,
-                                         const mcp::HttpRequest& request,
+asio::awaitable<bool> Connection::answer(const Mount& mount, const Request& request,
                                          const Exchange& exchange) {
-  if (!routes_to_service(request.target())) {
-    co_return co_await write_response(mcp::HttpResponse{http::status::not_found, 11}, exchange);
+  const auto target = request.target();
+  if (!is_under(std::string_view(target.data(), target.size()), mount.path)) {
+    co_return co_await write_response(Response{http::status::not_found, 11}, exchange);
   }
-  auto reply = co_await service.handle(request);
-  if (auto* response = std::get_if<mcp::HttpResponse>(&reply)) {
+  auto reply = co_await mount.handler->handle(request);
+  if (auto* response = std::get_if<Response>(&reply)) {
     co_return co_await write_response(std::move(*response), exchange);
   }
-  if (auto* events = std::get_if<mcp::StreamAnswer>(&reply)) {
-    co_return co_await write_stream(std::move(*events), exchange);
+  if (auto* streamed = std::get_if<StreamedAnswer>(&reply)) {
+    co_return co_await write_stream(std::move(*streamed), exchange);
   }
   co_return false;
 }
@@ -146,7 +145,7 @@ asio::awaitable<bool> Connection::answer(mcp::StreamableHttpService& service,
 // dropped for a moment, so that closing with unread bytes does not reset the connection
 // before the client has read the refusal.
 asio::awaitable<void> Connection::refuse(Refusal refusal) {
-  mcp::HttpResponse response{refusal.status, 11};
+  Response response{refusal.status, 11};
   response.set(http::field::content_type, "text/plain");
   response.body() = refusal_text(refusal.status);
   if (!co_await write_response(std::move(response), Exchange{11, false, false})) co_return;
@@ -160,16 +159,16 @@ asio::awaitable<void> Connection::refuse(Refusal refusal) {
   }
 }
 
-asio::awaitable<void> Connection::serve(mcp::StreamableHttpService& service) {
+asio::awaitable<void> Connection::serve(const Mount& mount) {
   for (;;) {
     auto read = co_await read_request(timed_, buffer_, limits_);
     if (auto* refusal = std::get_if<Refusal>(&read)) co_return co_await refuse(*refusal);
-    const auto* request = std::get_if<mcp::HttpRequest>(&read);
+    const auto* request = std::get_if<Request>(&read);
     if (!request) break;
     const Exchange exchange{request->version(), request->keep_alive(),
                             request->method() == http::verb::head};
     timed_.unlimited();
-    if (!co_await answer(service, *request, exchange) || !exchange.keep_alive) break;
+    if (!co_await answer(mount, *request, exchange) || !exchange.keep_alive) break;
   }
   boost::system::error_code ignored;
   timed_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -177,14 +176,13 @@ asio::awaitable<void> Connection::serve(mcp::StreamableHttpService& service) {
 
 }  // namespace
 
-asio::awaitable<void> serve_connection(tcp::socket socket,
-                                       std::shared_ptr<mcp::StreamableHttpService> service,
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const Mount> mount,
                                        ConnectionLimits limits) {
   boost::system::error_code ignored;
   // Events are small writes that must leave at once, not wait for an acknowledgement.
   socket.set_option(tcp::no_delay(true), ignored);
   Connection connection(std::move(socket), limits);
-  co_await connection.serve(*service);
+  co_await connection.serve(*mount);
 }
 
 }  // namespace quillbox::http_server

@@ -1,10 +1,10 @@
 #pragma once
 // One HTTP/1.1 connection: requests are read one after another within the connection's
-// limits, routed, and answered in order, until the client closes the connection, an answer
-// says it is the last, a request is refused, or a limit runs out.
+// limits, routed to the mounted handler, and answered in order, until the client closes the
+// connection, an answer says it is the last, a request is refused, or a limit runs out.
 
 #include "http_server/limits.h"
-#include "mcp/http/service.h"
+#include "http_server/router.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -14,7 +14,7 @@
 namespace quillbox::http_server {
 
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
-                                              std::shared_ptr<mcp::StreamableHttpService> service,
+                                              std::shared_ptr<const Mount> mount,
                                               ConnectionLimits limits);
 
 }  // namespace quillbox::http_server

@@ -47,19 +47,19 @@ class ConnectionPlacement {
 
 }  // namespace
 
-asio::awaitable<void> run_http_server(asio::ip::tcp::acceptor acceptor,
-                                      std::shared_ptr<mcp::StreamableHttpService> service,
+asio::awaitable<void> run_http_server(asio::ip::tcp::acceptor acceptor, Mount mount,
                                       ConnectionLimits limits,
                                       std::vector<asio::any_io_executor> workers) {
   const auto executor = acceptor.get_executor();
   ConnectionPlacement placement(executor, std::move(workers));
   asio::steady_timer pause(executor);
+  const auto shared_mount = std::make_shared<const Mount>(std::move(mount));
   for (;;) {
     auto [error, socket] =
         co_await acceptor.async_accept(placement.next(), asio::as_tuple(asio::use_awaitable));
     if (!error) {
       auto connection_executor = socket.get_executor();
-      asio::co_spawn(connection_executor, serve_connection(std::move(socket), service, limits),
+      asio::co_spawn(connection_executor, serve_connection(std::move(socket), shared_mount, limits),
                      asio::detached);
       continue;
     }

@@ -1,12 +1,13 @@
 #pragma once
 // The HTTP server's serve loop: connections are accepted one after another and each is
-// served in a task of its own within `limits`, until the process ends. The connections are
+// served in a task of its own within `limits`, its requests under the mount's path answered
+// by the mount's handler, until the process ends. The connections are
 // spread over `workers` in turn, each on one worker for its whole life; each executor there
 // must run one step at a time (an io_context run by one thread, or a strand). Without workers,
 // each connection runs on a strand of its own of the acceptor's executor.
 
 #include "http_server/limits.h"
-#include "mcp/http/service.h"
+#include "http_server/router.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -18,8 +19,7 @@
 namespace quillbox::http_server {
 
 boost::asio::awaitable<void>
-run_http_server(boost::asio::ip::tcp::acceptor acceptor,
-                std::shared_ptr<mcp::StreamableHttpService> service, ConnectionLimits limits = {},
+run_http_server(boost::asio::ip::tcp::acceptor acceptor, Mount mount, ConnectionLimits limits = {},
                 std::vector<boost::asio::any_io_executor> workers = {});
 
 }  // namespace quillbox::http_server

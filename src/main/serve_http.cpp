@@ -6,6 +6,7 @@
 #include "http_server/server.h"
 #include "main/session_server_factory.h"
 #include "main/workers.h"
+#include "mcp/http/streamable_http_service.h"
 
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
@@ -40,8 +41,8 @@ asio::awaitable<Result<void, Error>> serve_http(const Workers& workers, std::str
   auto service =
       std::make_shared<mcp::StreamableHttpService>(executor, std::move(factory), settings);
   emit_listening_event(bind_addr);
-  co_await http_server::run_http_server(std::move(acceptor), std::move(service), {},
-                                        workers.executors());
+  co_await http_server::run_http_server(
+      std::move(acceptor), {std::string(mcp_path), std::move(service)}, {}, workers.executors());
   co_return Result<void, Error>();
 }
 

@@ -9,10 +9,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillbox::program {
 
 class Workers;
+
+// Where the MCP service is mounted.
+inline constexpr std::string_view mcp_path = "/mcp";
 
 boost::asio::awaitable<Result<void, Error>>
 serve_http(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key);

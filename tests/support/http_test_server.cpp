@@ -2,8 +2,9 @@
 
 #include "http_server/listener.h"
 #include "http_server/server.h"
+#include "main/serve_http.h"
 #include "main/session_server_factory.h"
-#include "mcp/http/service.h"
+#include "mcp/http/streamable_http_service.h"
 #include "support/fake_gateway.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -22,7 +23,8 @@ HttpTestServer::HttpTestServer(MakeFactory make_factory, mcp::ServiceSettings se
   port_ = acceptor.local_endpoint().port();
   auto service = std::make_shared<mcp::StreamableHttpService>(
       io_.get_executor(), make_factory(io_.get_executor()), settings);
-  asio::co_spawn(io_, http_server::run_http_server(std::move(acceptor), std::move(service), limits),
+  http_server::Mount mount{std::string(program::mcp_path), std::move(service)};
+  asio::co_spawn(io_, http_server::run_http_server(std::move(acceptor), std::move(mount), limits),
                  asio::detached);
   for (int i = 0; i < 4; ++i)
     threads_.emplace_back([this] { io_.run(); });

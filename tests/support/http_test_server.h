@@ -9,7 +9,7 @@
 //   const auto id = open_session(client);
 
 #include "http_server/limits.h"
-#include "mcp/http/service.h"
+#include "mcp/http/streamable_http_service.h"
 #include "mcp/http/session_factory.h"
 #include "support/http_test_client.h"
 

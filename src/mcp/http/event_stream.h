@@ -4,6 +4,7 @@
 // stay open. The stream ends when its session closes it, or after the first frame when it
 // carries the answer to one request.
 
+#include "http_server/body_source.h"
 #include "mcp/http/session_transport.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -23,7 +24,7 @@ inline constexpr std::string_view keep_alive_comment = ":\n\n";
 // One event whose data is the frame, which holds no line feed.
 std::string format_event(std::string_view frame);
 
-class EventStream {
+class EventStream final : public http_server::BodySource {
  public:
   enum class Ends { after_first_frame, when_closed };
 
@@ -34,11 +35,8 @@ class EventStream {
   EventStream(const EventStream&) = delete;
   EventStream& operator=(const EventStream&) = delete;
 
-  // The next piece of the body, or nullopt once the stream has ended.
-  boost::asio::awaitable<std::optional<std::string>> next();
-
-  // True once the last piece has been given: the body's end can then go out with it.
-  bool ended() const { return ended_; }
+  boost::asio::awaitable<std::optional<std::string>> next() override;
+  bool ended() const override { return ended_; }
 
  private:
   std::shared_ptr<HttpSessionTransport> session_;

@@ -1,4 +1,4 @@
-#include "mcp/http/service.h"
+#include "mcp/http/streamable_http_service.h"
 
 #include "log/log.h"
 #include "mcp/http/headers.h"
@@ -19,6 +19,11 @@ namespace {
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
+using http_server::Answer;
+using http_server::NoAnswer;
+using http_server::Request;
+using http_server::Response;
+using http_server::StreamedAnswer;
 
 constexpr std::string_view session_id_header = "Mcp-Session-Id";
 constexpr std::string_view last_event_id_header = "Last-Event-Id";
@@ -43,21 +48,21 @@ constexpr std::string_view internal_failure_log = "Internal server error when {}
 constexpr std::string_view session_failed_log = "Failed to create service: {}";
 constexpr std::string_view session_closed_log = "Session {} closed during its handshake: {}";
 
-HttpResponse text_answer(http::status status, std::string_view text) {
-  HttpResponse response{status, 11};
+Response text_answer(http::status status, std::string_view text) {
+  Response response{status, 11};
   response.body() = text;
   return response;
 }
 
-HttpResponse internal_error(std::string_view step, std::string_view error) {
+Response internal_error(std::string_view step, std::string_view error) {
   log::write(log::Level::error, transport_target, fmt::format(internal_failure_log, step, error));
   return text_answer(http::status::internal_server_error,
                      fmt::format(internal_failure, step, error));
 }
 
-StreamAnswer stream_answer(std::unique_ptr<EventStream> events,
-                           const std::optional<std::string>& session_id) {
-  StreamAnswer answer{{http::status::ok, 11}, std::move(events)};
+StreamedAnswer stream_answer(std::unique_ptr<EventStream> events,
+                             const std::optional<std::string>& session_id) {
+  StreamedAnswer answer{{http::status::ok, 11}, std::move(events)};
   answer.head.set(http::field::content_type, "text/event-stream");
   answer.head.set(http::field::cache_control, "no-cache");
   if (session_id) answer.head.set(session_id_header, *session_id);
@@ -101,8 +106,7 @@ asio::awaitable<void> run_session(std::shared_ptr<HttpSessionStore> store, std::
 
 // An Origin is allowed only as one header naming a page of this machine; the Host is checked
 // only where the listener is bound to loopback.
-std::optional<std::string_view> access_refusal(const HttpRequest& request,
-                                               bool loopback_hosts_only) {
+std::optional<std::string_view> access_refusal(const Request& request, bool loopback_hosts_only) {
   const auto origins = request.count(http::field::origin);
   if (origins > 1) return origin_refused;
   if (origins == 1) {
@@ -128,7 +132,7 @@ StreamableHttpService::StreamableHttpService(asio::any_io_executor executor, Ses
   start_session_expiry(executor_, store_, settings_.session_idle);
 }
 
-asio::awaitable<HttpAnswer> StreamableHttpService::handle(const HttpRequest& request) {
+asio::awaitable<Answer> StreamableHttpService::handle(const Request& request) {
   if (const auto refusal = access_refusal(request, settings_.loopback_hosts_only)) {
     co_return text_answer(http::status::forbidden, *refusal);
   }
@@ -147,7 +151,7 @@ asio::awaitable<HttpAnswer> StreamableHttpService::handle(const HttpRequest& req
   }
 }
 
-asio::awaitable<HttpAnswer> StreamableHttpService::handle_post(const HttpRequest& request) {
+asio::awaitable<Answer> StreamableHttpService::handle_post(const Request& request) {
   const auto accept = header_text(request, "Accept");
   if (!accept || !contains(*accept, "application/json") ||
       !contains(*accept, "text/event-stream")) {
@@ -173,8 +177,8 @@ asio::awaitable<HttpAnswer> StreamableHttpService::handle_post(const HttpRequest
   co_return co_await start_session(request.body(), *initialize);
 }
 
-asio::awaitable<HttpAnswer> StreamableHttpService::start_session(const std::string& body,
-                                                                 const ClientRequest& initialize) {
+asio::awaitable<Answer> StreamableHttpService::start_session(const std::string& body,
+                                                             const ClientRequest& initialize) {
   // The session lives on the thread of the connection that started it: a client that keeps
   // its connection then never crosses a thread between its request and its answer.
   const auto session_executor = co_await asio::this_coro::executor;
@@ -196,9 +200,9 @@ asio::awaitable<HttpAnswer> StreamableHttpService::start_session(const std::stri
   co_return co_await open_answer(std::move(session), initialize.id, body, std::move(id));
 }
 
-asio::awaitable<HttpAnswer> StreamableHttpService::post_to_session(const std::string& id,
-                                                                   const std::string& body,
-                                                                   const ClientMessage& message) {
+asio::awaitable<Answer> StreamableHttpService::post_to_session(const std::string& id,
+                                                               const std::string& body,
+                                                               const ClientMessage& message) {
   auto session = co_await store_->find(id);
   if (!session) co_return text_answer(http::status::not_found, session_not_found);
   if (const auto* request = std::get_if<ClientRequest>(&message)) {
@@ -210,7 +214,7 @@ asio::awaitable<HttpAnswer> StreamableHttpService::post_to_session(const std::st
   co_return text_answer(http::status::accepted, "");
 }
 
-asio::awaitable<HttpAnswer>
+asio::awaitable<Answer>
 StreamableHttpService::open_answer(std::shared_ptr<HttpSessionTransport> session,
                                    const RequestId& request_id, const std::string& body,
                                    std::optional<std::string> session_id) {
@@ -225,7 +229,7 @@ StreamableHttpService::open_answer(std::shared_ptr<HttpSessionTransport> session
   co_return stream_answer(std::move(events), session_id);
 }
 
-asio::awaitable<HttpAnswer> StreamableHttpService::handle_get(const HttpRequest& request) {
+asio::awaitable<Answer> StreamableHttpService::handle_get(const Request& request) {
   const auto accept = header_text(request, "Accept");
   if (!accept || !contains(*accept, "text/event-stream")) {
     co_return text_answer(http::status::not_acceptable, get_not_acceptable);
@@ -248,7 +252,7 @@ asio::awaitable<HttpAnswer> StreamableHttpService::handle_get(const HttpRequest&
                           std::nullopt);
 }
 
-asio::awaitable<HttpAnswer> StreamableHttpService::handle_delete(const HttpRequest& request) {
+asio::awaitable<Answer> StreamableHttpService::handle_delete(const Request& request) {
   const auto id = header_text(request, session_id_header);
   if (!id) co_return text_answer(http::status::unauthorized, session_id_required);
   auto session = co_await store_->remove(std::string(*id));

@@ -1,0 +1,32 @@
+#pragma once
+// The messages a handler of the HTTP server deals in: the request as read, whole, and its
+// answer, which is a message with a body, a head whose body is streamed after it, or none at
+// all. The connection sets the version and keep-alive of every answer, and the framing of a
+// streamed body.
+
+#include "http_server/body_source.h"
+
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <memory>
+#include <variant>
+
+namespace quillbox::http_server {
+
+using Request = boost::beast::http::request<boost::beast::http::string_body>;
+using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+// An answer whose body is written piece by piece after the head.
+struct StreamedAnswer {
+  boost::beast::http::response<boost::beast::http::empty_body> head;
+  std::unique_ptr<BodySource> body;
+};
+
+// The connection is closed without an answer.
+struct NoAnswer {};
+
+using Answer = std::variant<Response, StreamedAnswer, NoAnswer>;
+
+}  // namespace quillbox::http_server
