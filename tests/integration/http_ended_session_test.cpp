@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillbox::testing {
+namespace quillbox::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -168,4 +168,4 @@ TEST(HttpEndedSession, RequestRacingTheEndOfItsSessionIsAnsweredOrNotFoundNeverF
 }
 
 }  // namespace
-}  // namespace quillbox::testing
+}  // namespace quillbox::test
