@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,24 +36,37 @@ mcp::ServiceSettings idle_after(std::chrono::milliseconds limit) {
   return settings;
 }
 
-// Opens `count` sessions over eight connections at once; gives their ids.
-std::vector<std::string> open_sessions(std::uint16_t port, int count) {
-  constexpr int lanes = 8;
-  std::vector<std::vector<std::string>> opened(lanes);
+// Runs `step` for every index below `count`, over eight connections at once.
+void on_eight_connections(std::uint16_t port, std::size_t count,
+                          const std::function<void(HttpTestClient&, std::size_t)>& step) {
+  constexpr std::size_t lanes = 8;
   std::vector<std::thread> threads;
-  for (int lane = 0; lane < lanes; ++lane) {
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
     threads.emplace_back([&, lane] {
       HttpTestClient client(port);
-      for (int i = lane; i < count; i += lanes)
-        opened[lane].push_back(open_session(client));
+      for (std::size_t i = lane; i < count; i += lanes)
+        step(client, i);
     });
   }
   for (auto& thread : threads)
     thread.join();
-  std::vector<std::string> ids;
-  for (auto& lane : opened)
-    ids.insert(ids.end(), lane.begin(), lane.end());
+}
+
+// Opens `count` sessions over eight connections at once; gives their ids.
+std::vector<std::string> open_sessions(std::uint16_t port, std::size_t count) {
+  std::vector<std::string> ids(count);
+  on_eight_connections(
+      port, count, [&](HttpTestClient& client, std::size_t i) { ids[i] = open_session(client); });
   return ids;
+}
+
+// Deletes the sessions over eight connections at once; gives how many DELETEs were accepted.
+int delete_sessions(std::uint16_t port, const std::vector<std::string>& ids) {
+  std::atomic<int> deleted = 0;
+  on_eight_connections(port, ids.size(), [&](HttpTestClient& client, std::size_t i) {
+    if (client.send("DELETE", "/mcp", in_session(ids[i], {})).status == 202u) ++deleted;
+  });
+  return deleted.load();
 }
 
 // The server object of every session, counted while it lives: a session that ended has
@@ -100,6 +114,14 @@ bool live_falls_to(const std::atomic<int>& live, int count, std::chrono::millise
   return live.load() <= count;
 }
 
+// Waits until this process's resident memory is at most `kib`; false after `timeout`.
+bool resident_falls_to(long kib, std::chrono::milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
+  while (own_resident_kib() > kib && Clock::now() < until)
+    std::this_thread::sleep_for(100ms);
+  return own_resident_kib() <= kib;
+}
+
 TEST(HttpSessionLimits, TenThousandIdleSessionsExpireAndResidentMemoryComesBack) {
   const auto live = std::make_shared<std::atomic<int>>(0);
   HttpTestServer server(counted(live), idle_after(1s));
@@ -114,15 +136,32 @@ TEST(HttpSessionLimits, TenThousandIdleSessionsExpireAndResidentMemoryComesBack)
   const long peak = own_resident_kib();
   ASSERT_EQ(ids.size(), 10'000u);
   ASSERT_TRUE(live_falls_to(*live, 0, 10s));
-  std::this_thread::sleep_for(200ms);
   for (const auto& id : {ids.front(), ids[5'000], ids.back()}) {
     EXPECT_EQ(client.send("POST", "/mcp", in_session(id), ping_request(2)).status, 404u);
   }
-  const long ended = own_resident_kib();
   if (resident_memory_tells) {
-    EXPECT_LE(ended, started + started / 10) << "KiB at the start " << started << ", peak " << peak;
+    EXPECT_TRUE(resident_falls_to(started + started / 10, 10s))
+        << "KiB at the start " << started << ", peak " << peak << ", now " << own_resident_kib();
   }
   EXPECT_EQ(client.send("POST", "/mcp", mcp_post_headers, initialize_request()).status, 200u);
+}
+
+TEST(HttpSessionLimits, ResidentMemoryComesBackAfterTenThousandSessionsAreDeleted) {
+  const auto live = std::make_shared<std::atomic<int>>(0);
+  // The store is looked at every two seconds, and no session stays idle for the minute that
+  // would expire it: only the DELETEs end them.
+  HttpTestServer server(counted(live), idle_after(60s));
+  const long started = own_resident_kib();
+  const auto ids = open_sessions(server.port(), 10'000);
+  const long peak = own_resident_kib();
+  EXPECT_EQ(delete_sessions(server.port(), ids), 10'000);
+  ASSERT_TRUE(live_falls_to(*live, 0, 10s));
+  // Ten thousand sessions hold about 90 MiB; what a first round leaves in caches and allocator
+  // pools, about 5 MiB, stays.
+  if (resident_memory_tells) {
+    EXPECT_TRUE(resident_falls_to(started + 16 * 1024, 10s))
+        << "KiB at the start " << started << ", peak " << peak << ", now " << own_resident_kib();
+  }
 }
 
 TEST(HttpSessionLimits, SessionWithAnOpenStreamOrACallInFlightDoesNotExpire) {

@@ -20,19 +20,17 @@ constexpr int looks_per_limit = 30;
 asio::awaitable<void> expire_idle_sessions(std::weak_ptr<HttpSessionStore> weak,
                                            std::chrono::steady_clock::duration idle_limit) {
   asio::steady_timer timer(co_await asio::this_coro::executor);
-  bool closed_some = false;
   for (;;) {
     timer.expires_after(idle_limit / looks_per_limit);
     auto [error] = co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
     const auto store = weak.lock();
     if (error || !store) co_return;
-    // The sessions closed by the previous look have released what they held by now.
-    if (closed_some) release_free_memory();
+    // The sessions whose tasks ended since the previous look have released what they held.
+    if (store->take_session_ends()) release_free_memory();
     const auto cutoff = std::chrono::steady_clock::now() - idle_limit;
     const auto idle = co_await store->remove_idle(cutoff);
     for (const auto& session : idle)
-      session->close();
-    closed_some = !idle.empty();
+      session->close_for_client();
   }
 }
 

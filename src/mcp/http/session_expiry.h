@@ -1,7 +1,9 @@
 #pragma once
 // The expiry of idle sessions: a task that looks at the store thirty times per idle limit and
-// closes, as if deleted, every session that has been idle for the limit or longer, then hands
-// the memory they held back to the system at its next look. It ends with the store.
+// closes, as if deleted, every session that has been idle for the limit or longer. When sessions
+// have ended since the previous look (deleted, expired or ended on their own), it first hands
+// the memory they held back to the system: once for a whole burst of them, never once per
+// session. It ends with the store.
 
 #include "mcp/http/session_store.h"
 

@@ -1,12 +1,14 @@
 #pragma once
 // The sessions of the streamable HTTP service by id, shared by every connection, at most
-// `capacity` at once. Look-ups share the lock; creation and removal take it alone.
+// `capacity` at once. Look-ups share the lock; creation and removal take it alone. A session it
+// gives may have ended since: its transport then refuses every message and stream.
 
 #include "mcp/http/async_rw_lock.h"
 #include "mcp/http/session_transport.h"
 
 #include <boost/asio/awaitable.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -35,8 +37,16 @@ class HttpSessionStore {
   boost::asio::awaitable<std::vector<std::shared_ptr<HttpSessionTransport>>>
   remove_idle(std::chrono::steady_clock::time_point cutoff);
 
+  // Called by a session's task as it ends, however the session ended: the memory the session
+  // held is about to be free.
+  void note_session_end() { ended_ = true; }
+
+  // True when a session's task ended since the last call.
+  bool take_session_ends() { return ended_.exchange(false); }
+
  private:
   std::size_t capacity_;
+  std::atomic<bool> ended_ = false;
   AsyncRwLock lock_;
   std::unordered_map<std::string, std::shared_ptr<HttpSessionTransport>> sessions_;
 };

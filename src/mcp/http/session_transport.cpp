@@ -12,32 +12,25 @@ namespace {
 namespace asio = boost::asio;
 
 constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
-constexpr std::string_view session_closed = "the session has ended";
 const std::string standalone_key;
 
 }  // namespace
 
 HttpSessionTransport::HttpSessionTransport(asio::any_io_executor executor,
                                            std::size_t queue_capacity)
-    : executor_(executor), queue_capacity_(queue_capacity), inbound_(executor, queue_capacity) {}
+    : executor_(executor), queue_capacity_(queue_capacity), inbound_(queue_capacity) {}
 
-// A message that fits in the queue is handed over at once; a coroutine suspends only to wait
-// for room, since every suspension is a round trip through the runtime's shared queue.
-asio::awaitable<Result<void>> HttpSessionTransport::deliver(std::string message) {
+asio::awaitable<bool> HttpSessionTransport::deliver(std::string message) {
   {
     std::lock_guard guard(mutex_);
     touch();
   }
-  if (inbound_.try_send(boost::system::error_code{}, std::move(message))) co_return Result<void>();
-  auto [error] =
-      co_await inbound_.async_send(boost::system::error_code{}, std::move(message), as_result);
-  if (error) co_return fail(std::string(session_closed));
-  co_return Result<void>();
+  co_return co_await inbound_.send(std::move(message));
 }
 
-Result<std::shared_ptr<FrameChannel>> HttpSessionTransport::open_stream(std::string key) {
+std::shared_ptr<FrameChannel> HttpSessionTransport::open_stream(std::string key) {
   std::lock_guard guard(mutex_);
-  if (closed_) return fail(std::string(session_closed));
+  if (closed_) return nullptr;
   auto stream = std::make_shared<FrameChannel>(executor_, queue_capacity_);
   streams_.emplace(std::move(key), stream);
   ++open_streams_;
@@ -45,12 +38,11 @@ Result<std::shared_ptr<FrameChannel>> HttpSessionTransport::open_stream(std::str
   return stream;
 }
 
-Result<std::shared_ptr<FrameChannel>>
-HttpSessionTransport::open_answer_stream(const RequestId& id) {
+std::shared_ptr<FrameChannel> HttpSessionTransport::open_answer_stream(const RequestId& id) {
   return open_stream(json::write_json(id));
 }
 
-Result<std::shared_ptr<FrameChannel>> HttpSessionTransport::open_standalone_stream() {
+std::shared_ptr<FrameChannel> HttpSessionTransport::open_standalone_stream() {
   return open_stream(standalone_key);
 }
 
@@ -67,14 +59,7 @@ void HttpSessionTransport::release_stream(const std::shared_ptr<FrameChannel>& s
 }
 
 asio::awaitable<std::optional<std::string>> HttpSessionTransport::receive() {
-  std::optional<std::string> waiting;
-  inbound_.try_receive([&waiting](boost::system::error_code error, std::string message) {
-    if (!error) waiting = std::move(message);
-  });
-  if (waiting) co_return waiting;
-  auto [error, message] = co_await inbound_.async_receive(as_result);
-  if (error) co_return std::nullopt;
-  co_return std::move(message);
+  co_return co_await inbound_.receive();
 }
 
 asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::string frame) {
@@ -107,23 +92,30 @@ std::optional<std::chrono::steady_clock::time_point> HttpSessionTransport::idle_
   return std::max(last_activity_, calls_->last_end());
 }
 
-bool HttpSessionTransport::closed() const {
+bool HttpSessionTransport::closed_for_client() const {
   std::lock_guard guard(mutex_);
-  return closed_;
+  return closed_for_client_;
 }
 
-void HttpSessionTransport::close() {
-  inbound_.close();
+bool HttpSessionTransport::close_for_client() { return close_once(true); }
+
+void HttpSessionTransport::close() { close_once(false); }
+
+bool HttpSessionTransport::close_once(bool for_client) {
   std::multimap<std::string, std::shared_ptr<FrameChannel>> open;
   {
     std::lock_guard guard(mutex_);
+    if (closed_) return false;
     closed_ = true;
+    closed_for_client_ = for_client;
     open.swap(streams_);
   }
+  inbound_.close();
   for (auto& [key, stream] : open)
     stream->close();
   // Only now: a cancelled call then finds its stream gone and answers nobody.
   calls_->cancel_all();
+  return true;
 }
 
 }  // namespace quillbox::mcp

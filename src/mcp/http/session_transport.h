@@ -2,10 +2,12 @@
 // One session's transport over streamable HTTP. POST requests hand messages in through a
 // bounded queue; each answer the session sends goes to the event stream that waits for the
 // request it answers. Closing it ends the session's input, every stream still open and every
-// call still running; answers sent after that go nowhere. It keeps the time of its last
-// activity, for the expiry of idle sessions.
+// call still running; answers sent after that go nowhere, and every later message or stream
+// is refused as the session's end. It keeps the time of its last activity, for the expiry of
+// idle sessions.
 
 #include "errors/result.h"
+#include "mcp/http/message_queue.h"
 #include "mcp/http/session_calls.h"
 #include "mcp/protocol/transport.h"
 
@@ -29,16 +31,17 @@ class HttpSessionTransport final : public Transport {
  public:
   HttpSessionTransport(boost::asio::any_io_executor executor, std::size_t queue_capacity);
 
-  // Hands one message to the session, waiting while its queue is full. Fails when the session
-  // has ended.
-  boost::asio::awaitable<Result<void>> deliver(std::string message);
+  // Hands one message to the session, waiting while its queue is full. False when the session
+  // has ended, before or while the message waited.
+  boost::asio::awaitable<bool> deliver(std::string message);
 
   // Opens the stream that receives the answer to request `id`. Open it before the request is
-  // delivered, so that the answer cannot arrive first. Gives an error text once closed.
-  Result<std::shared_ptr<FrameChannel>> open_answer_stream(const RequestId& id);
+  // delivered, so that the answer cannot arrive first. Null once the session has ended.
+  std::shared_ptr<FrameChannel> open_answer_stream(const RequestId& id);
 
-  // Opens a stream for messages that answer no request of the client's.
-  Result<std::shared_ptr<FrameChannel>> open_standalone_stream();
+  // Opens a stream for messages that answer no request of the client's. Null once the session
+  // has ended.
+  std::shared_ptr<FrameChannel> open_standalone_stream();
 
   // Forgets a stream whose HTTP answer has ended.
   void release_stream(const std::shared_ptr<FrameChannel>& stream);
@@ -50,22 +53,30 @@ class HttpSessionTransport final : public Transport {
   // Nullopt while something is.
   std::optional<std::chrono::steady_clock::time_point> idle_since() const;
 
-  bool closed() const;
+  // Closes the session on its client's behalf (a DELETE, or the expiry of an idle session).
+  // False when it had ended already, however it ended: the client's request then finds none.
+  bool close_for_client();
+
+  // True once close_for_client closed it: the session did not end on its own.
+  bool closed_for_client() const;
 
   boost::asio::awaitable<std::optional<std::string>> receive() override;
   boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
   void close() override;
 
  private:
-  Result<std::shared_ptr<FrameChannel>> open_stream(std::string key);
+  std::shared_ptr<FrameChannel> open_stream(std::string key);
+  // Closes it once; false when it was closed already.
+  bool close_once(bool for_client);
   void touch();  // with mutex_ held
 
   boost::asio::any_io_executor executor_;
   std::size_t queue_capacity_;
-  FrameChannel inbound_;
+  MessageQueue inbound_;
   std::shared_ptr<SessionCalls> calls_ = std::make_shared<SessionCalls>();
   mutable std::mutex mutex_;
   bool closed_ = false;
+  bool closed_for_client_ = false;
   // Event streams whose HTTP answer is still being written, answered or not.
   std::size_t open_streams_ = 0;
   std::chrono::steady_clock::time_point last_activity_ = std::chrono::steady_clock::now();

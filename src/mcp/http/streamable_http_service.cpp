@@ -26,7 +26,6 @@ using http_server::Response;
 using http_server::StreamedAnswer;
 
 constexpr std::string_view session_id_header = "Mcp-Session-Id";
-constexpr std::string_view last_event_id_header = "Last-Event-Id";
 
 constexpr std::string_view origin_refused = "Forbidden: Origin not allowed";
 constexpr std::string_view host_refused = "Forbidden: Host not allowed";
@@ -53,6 +52,10 @@ Response text_answer(http::status status, std::string_view text) {
   response.body() = text;
   return response;
 }
+
+// The answer to a request for a session that the store does not hold, or that has ended since
+// the request found it there: to the client, the two are one.
+Response session_unknown() { return text_answer(http::status::not_found, session_not_found); }
 
 Response internal_error(std::string_view step, std::string_view error) {
   log::write(log::Level::error, transport_target, fmt::format(internal_failure_log, step, error));
@@ -86,16 +89,18 @@ Result<void> check_decoded(const ClientMessage& message) {
   return fail(error->message);
 }
 
-// A handshake cut short by the session's closing (a client that gave up) is no failure.
+// A handshake cut short by the session's closing for its client (a client that gave up) is no
+// failure.
 asio::awaitable<void> run_session(std::shared_ptr<HttpSessionStore> store, std::string id,
                                   std::shared_ptr<Service> service,
                                   std::shared_ptr<HttpSessionTransport> transport) {
   auto guarded = std::make_shared<CancellableService>(std::move(service), transport->calls());
   const auto served = co_await serve_session(std::move(guarded), transport);
   transport->close();
-  const bool closed_elsewhere = !co_await store->remove(id);
+  co_await store->remove(id);
+  store->note_session_end();
   if (served) co_return;
-  if (closed_elsewhere) {
+  if (transport->closed_for_client()) {
     log::write(log::Level::info, transport_target,
                fmt::format(session_closed_log, id, served.error()));
   } else {
@@ -204,13 +209,11 @@ asio::awaitable<Answer> StreamableHttpService::post_to_session(const std::string
                                                                const std::string& body,
                                                                const ClientMessage& message) {
   auto session = co_await store_->find(id);
-  if (!session) co_return text_answer(http::status::not_found, session_not_found);
+  if (!session) co_return session_unknown();
   if (const auto* request = std::get_if<ClientRequest>(&message)) {
     co_return co_await open_answer(std::move(session), request->id, body, std::nullopt);
   }
-  if (auto delivered = co_await session->deliver(body); !delivered) {
-    co_return internal_error("accept message", delivered.error());
-  }
+  if (!co_await session->deliver(body)) co_return session_unknown();
   co_return text_answer(http::status::accepted, "");
 }
 
@@ -219,13 +222,11 @@ StreamableHttpService::open_answer(std::shared_ptr<HttpSessionTransport> session
                                    const RequestId& request_id, const std::string& body,
                                    std::optional<std::string> session_id) {
   auto opened = session->open_answer_stream(request_id);
-  if (!opened) co_return internal_error("create stream", opened.error());
+  if (!opened) co_return session_unknown();
   auto events =
-      std::make_unique<EventStream>(co_await asio::this_coro::executor, session, std::move(*opened),
+      std::make_unique<EventStream>(co_await asio::this_coro::executor, session, std::move(opened),
                                     EventStream::Ends::after_first_frame, settings_.keep_alive);
-  if (auto delivered = co_await session->deliver(body); !delivered) {
-    co_return internal_error("create stream", delivered.error());
-  }
+  if (!co_await session->deliver(body)) co_return session_unknown();
   co_return stream_answer(std::move(events), session_id);
 }
 
@@ -237,16 +238,13 @@ asio::awaitable<Answer> StreamableHttpService::handle_get(const Request& request
   const auto id = header_text(request, session_id_header);
   if (!id) co_return text_answer(http::status::unauthorized, session_id_required);
   auto session = co_await store_->find(std::string(*id));
-  if (!session) co_return text_answer(http::status::not_found, session_not_found);
-  // Nothing this server sends is kept for replay, so a resumed stream is a fresh one.
-  const bool resumed = header_text(request, last_event_id_header).has_value();
+  if (!session) co_return session_unknown();
+  // Nothing this server sends is kept for replay, so a resumed stream (one with a
+  // Last-Event-Id) is a fresh one.
   auto opened = session->open_standalone_stream();
-  if (!opened) {
-    co_return internal_error(resumed ? "resume session" : "create standalone stream",
-                             opened.error());
-  }
+  if (!opened) co_return session_unknown();
   co_return stream_answer(std::make_unique<EventStream>(co_await asio::this_coro::executor,
-                                                        std::move(session), std::move(*opened),
+                                                        std::move(session), std::move(opened),
                                                         EventStream::Ends::when_closed,
                                                         settings_.keep_alive),
                           std::nullopt);
@@ -255,9 +253,8 @@ asio::awaitable<Answer> StreamableHttpService::handle_get(const Request& request
 asio::awaitable<Answer> StreamableHttpService::handle_delete(const Request& request) {
   const auto id = header_text(request, session_id_header);
   if (!id) co_return text_answer(http::status::unauthorized, session_id_required);
-  auto session = co_await store_->remove(std::string(*id));
-  if (!session) co_return text_answer(http::status::not_found, session_not_found);
-  session->close();
+  const auto session = co_await store_->remove(std::string(*id));
+  if (!session || !session->close_for_client()) co_return session_unknown();
   co_return text_answer(http::status::accepted, "");
 }
 

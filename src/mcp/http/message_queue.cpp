@@ -1,0 +1,114 @@
+#include "mcp/http/message_queue.h"
+
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <utility>
+
+namespace quillbox::mcp {
+namespace {
+
+namespace asio = boost::asio;
+
+template <typename Handler, typename Value>
+void resume_later(const asio::any_io_executor& executor, Handler handler, Value value) {
+  asio::post(executor, [resume = std::move(handler), value = std::move(value)]() mutable {
+    std::move(resume)(std::move(value));
+  });
+}
+
+}  // namespace
+
+bool MessageQueue::send_now(std::string& message, bool& accepted) {
+  accepted = !closed_;
+  if (closed_) return true;
+  if (!receivers_.empty()) {
+    auto receiver = std::move(receivers_.front());
+    receivers_.pop_front();
+    resume_later(receiver.executor, std::move(receiver.resume),
+                 std::optional<std::string>(std::move(message)));
+    return true;
+  }
+  if (messages_.size() >= capacity_) return false;
+  messages_.push_back(std::move(message));
+  return true;
+}
+
+bool MessageQueue::receive_now(std::optional<std::string>& received) {
+  if (closed_) {
+    received.reset();
+    return true;
+  }
+  if (messages_.empty()) return false;
+  received = std::move(messages_.front());
+  messages_.pop_front();
+  if (!senders_.empty()) {
+    auto sender = std::move(senders_.front());
+    senders_.pop_front();
+    messages_.push_back(std::move(sender.message));
+    resume_later(sender.executor, std::move(sender.resume), true);
+  }
+  return true;
+}
+
+// A send or receive that can end at once does so without suspending: every suspension is a
+// round trip through the runtime's shared queue.
+asio::awaitable<bool> MessageQueue::send(std::string message) {
+  {
+    std::lock_guard guard(mutex_);
+    bool accepted = false;
+    if (send_now(message, accepted)) co_return accepted;
+  }
+  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(bool)>(
+      [this, &message](auto handler) {
+        asio::any_io_executor executor = asio::get_associated_executor(handler);
+        std::lock_guard guard(mutex_);
+        // The queue changed between the first look and now: end it, through the executor.
+        if (bool accepted = false; send_now(message, accepted)) {
+          resume_later(executor, std::move(handler), accepted);
+          return;
+        }
+        senders_.push_back(Sender{std::move(message), std::move(executor), std::move(handler)});
+      },
+      asio::use_awaitable);
+}
+
+asio::awaitable<std::optional<std::string>> MessageQueue::receive() {
+  {
+    std::lock_guard guard(mutex_);
+    std::optional<std::string> received;
+    if (receive_now(received)) co_return received;
+  }
+  co_return co_await asio::async_initiate<decltype(asio::use_awaitable),
+                                          void(std::optional<std::string>)>(
+      [this](auto handler) {
+        asio::any_io_executor executor = asio::get_associated_executor(handler);
+        std::lock_guard guard(mutex_);
+        if (std::optional<std::string> received; receive_now(received)) {
+          resume_later(executor, std::move(handler), std::move(received));
+          return;
+        }
+        receivers_.push_back(Receiver{std::move(executor), std::move(handler)});
+      },
+      asio::use_awaitable);
+}
+
+void MessageQueue::close() {
+  std::deque<Sender> senders;
+  std::deque<Receiver> receivers;
+  {
+    std::lock_guard guard(mutex_);
+    closed_ = true;
+    messages_.clear();
+    senders.swap(senders_);
+    receivers.swap(receivers_);
+  }
+  for (auto& sender : senders)
+    resume_later(sender.executor, std::move(sender.resume), false);
+  for (auto& receiver : receivers)
+    resume_later(receiver.executor, std::move(receiver.resume), std::optional<std::string>());
+}
+
+}  // namespace quillbox::mcp
