@@ -25,7 +25,7 @@ TEST(HttpSessionTransport, MessageWaitingForRoomWhenTheSessionEndsIsRefusedAtOnc
   const auto transport = std::make_shared<HttpSessionTransport>(io.get_executor(), 2);
   std::vector<std::string> outcomes;
   auto deliver = [&]() -> asio::awaitable<void> {
-    outcomes.push_back(co_await transport->deliver("{}") ? "delivered" : "refused");
+    outcomes.push_back(co_await transport->deliver(ClientReply{}) ? "delivered" : "refused");
   };
   for (int i = 0; i < 3; ++i)
     asio::co_spawn(io, deliver(), asio::detached);

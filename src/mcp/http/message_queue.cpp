@@ -21,14 +21,14 @@ void resume_later(const asio::any_io_executor& executor, Handler handler, Value 
 
 }  // namespace
 
-bool MessageQueue::send_now(std::string& message, bool& accepted) {
+bool MessageQueue::send_now(ClientMessage& message, bool& accepted) {
   accepted = !closed_;
   if (closed_) return true;
   if (!receivers_.empty()) {
     auto receiver = std::move(receivers_.front());
     receivers_.pop_front();
     resume_later(receiver.executor, std::move(receiver.resume),
-                 std::optional<std::string>(std::move(message)));
+                 std::optional<ClientMessage>(std::move(message)));
     return true;
   }
   if (messages_.size() >= capacity_) return false;
@@ -36,7 +36,7 @@ bool MessageQueue::send_now(std::string& message, bool& accepted) {
   return true;
 }
 
-bool MessageQueue::receive_now(std::optional<std::string>& received) {
+bool MessageQueue::receive_now(std::optional<ClientMessage>& received) {
   if (closed_) {
     received.reset();
     return true;
@@ -55,7 +55,7 @@ bool MessageQueue::receive_now(std::optional<std::string>& received) {
 
 // A send or receive that can end at once does so without suspending: every suspension is a
 // round trip through the runtime's shared queue.
-asio::awaitable<bool> MessageQueue::send(std::string message) {
+asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
   {
     std::lock_guard guard(mutex_);
     bool accepted = false;
@@ -75,18 +75,18 @@ asio::awaitable<bool> MessageQueue::send(std::string message) {
       asio::use_awaitable);
 }
 
-asio::awaitable<std::optional<std::string>> MessageQueue::receive() {
+asio::awaitable<std::optional<ClientMessage>> MessageQueue::receive() {
   {
     std::lock_guard guard(mutex_);
-    std::optional<std::string> received;
+    std::optional<ClientMessage> received;
     if (receive_now(received)) co_return received;
   }
   co_return co_await asio::async_initiate<decltype(asio::use_awaitable),
-                                          void(std::optional<std::string>)>(
+                                          void(std::optional<ClientMessage>)>(
       [this](auto handler) {
         asio::any_io_executor executor = asio::get_associated_executor(handler);
         std::lock_guard guard(mutex_);
-        if (std::optional<std::string> received; receive_now(received)) {
+        if (std::optional<ClientMessage> received; receive_now(received)) {
           resume_later(executor, std::move(handler), std::move(received));
           return;
         }
@@ -108,7 +108,7 @@ void MessageQueue::close() {
   for (auto& sender : senders)
     resume_later(sender.executor, std::move(sender.resume), false);
   for (auto& receiver : receivers)
-    resume_later(receiver.executor, std::move(receiver.resume), std::optional<std::string>());
+    resume_later(receiver.executor, std::move(receiver.resume), std::optional<ClientMessage>());
 }
 
 }  // namespace quillbox::mcp

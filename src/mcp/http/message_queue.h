@@ -1,13 +1,15 @@
 #pragma once
-// A bounded queue of messages between coroutines on any threads. A sender waits while the queue
-// is full and a receiver while it is empty. Closing it ends every wait at once (a waiting
-// sender's message is refused, a waiting receiver gets none), refuses every later message and
-// drops the messages still queued. A waiter resumes through its own executor, never inside the
+// A bounded queue of decoded client messages between coroutines on any threads. A sender waits
+// while the queue is full and a receiver while it is empty. Closing it ends every wait at once (a
+// waiting sender's message is refused, a waiting receiver gets none), refuses every later message
+// and drops the messages still queued. A waiter resumes through its own executor, never inside the
 // call that released it.
 //
 //   MessageQueue queue(16);
-//   if (!co_await queue.send(text)) ...      // closed: the message went nowhere
+//   if (!co_await queue.send(std::move(message))) ...      // closed: the message went nowhere
 //   while (auto message = co_await queue.receive()) ...
+
+#include "mcp/protocol/client_message.h"
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/any_io_executor.hpp>
@@ -17,7 +19,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <string>
 
 namespace quillbox::mcp {
 
@@ -28,35 +29,35 @@ class MessageQueue {
   MessageQueue& operator=(const MessageQueue&) = delete;
 
   // False when the queue has closed, before the message went in or while it waited for room.
-  boost::asio::awaitable<bool> send(std::string message);
+  boost::asio::awaitable<bool> send(ClientMessage message);
 
   // The oldest message; nullopt once the queue has closed.
-  boost::asio::awaitable<std::optional<std::string>> receive();
+  boost::asio::awaitable<std::optional<ClientMessage>> receive();
 
   void close();
 
  private:
   struct Sender {
-    std::string message;
+    ClientMessage message;
     boost::asio::any_io_executor executor;
     boost::asio::any_completion_handler<void(bool)> resume;
   };
   struct Receiver {
     boost::asio::any_io_executor executor;
-    boost::asio::any_completion_handler<void(std::optional<std::string>)> resume;
+    boost::asio::any_completion_handler<void(std::optional<ClientMessage>)> resume;
   };
 
   // With mutex_ held: true when the send ends now, `accepted` telling whether the message went
   // in; false when it has to wait for room.
-  bool send_now(std::string& message, bool& accepted);
+  bool send_now(ClientMessage& message, bool& accepted);
   // With mutex_ held: true when the receive ends now, with `received`; false when it has to
   // wait for a message.
-  bool receive_now(std::optional<std::string>& received);
+  bool receive_now(std::optional<ClientMessage>& received);
 
   std::size_t capacity_;
   std::mutex mutex_;
   bool closed_ = false;
-  std::deque<std::string> messages_;
+  std::deque<ClientMessage> messages_;
   // Only one side ever waits: senders while the queue is full, receivers while it is empty.
   std::deque<Sender> senders_;
   std::deque<Receiver> receivers_;

@@ -20,7 +20,7 @@ HttpSessionTransport::HttpSessionTransport(asio::any_io_executor executor,
                                            std::size_t queue_capacity)
     : executor_(executor), queue_capacity_(queue_capacity), inbound_(queue_capacity) {}
 
-asio::awaitable<bool> HttpSessionTransport::deliver(std::string message) {
+asio::awaitable<bool> HttpSessionTransport::deliver(ClientMessage message) {
   {
     std::lock_guard guard(mutex_);
     touch();
@@ -58,8 +58,10 @@ void HttpSessionTransport::release_stream(const std::shared_ptr<FrameChannel>& s
   }
 }
 
-asio::awaitable<std::optional<std::string>> HttpSessionTransport::receive() {
-  co_return co_await inbound_.receive();
+asio::awaitable<std::optional<Incoming>> HttpSessionTransport::receive() {
+  auto message = co_await inbound_.receive();
+  if (!message) co_return std::nullopt;
+  co_return Incoming{std::move(*message)};
 }
 
 asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::string frame) {

@@ -1,7 +1,7 @@
 #pragma once
-// One session's transport over streamable HTTP. POST requests hand messages in through a
-// bounded queue; each answer the session sends goes to the event stream that waits for the
-// request it answers. Closing it ends the session's input, every stream still open and every
+// One session's transport over streamable HTTP. POST requests hand messages in, decoded,
+// through a bounded queue; each answer the session sends goes to the event stream that waits for
+// the request it answers. Closing it ends the session's input, every stream still open and every
 // call still running; answers sent after that go nowhere, and every later message or stream
 // is refused as the session's end. It keeps the time of its last activity, for the expiry of
 // idle sessions.
@@ -33,7 +33,7 @@ class HttpSessionTransport final : public Transport {
 
   // Hands one message to the session, waiting while its queue is full. False when the session
   // has ended, before or while the message waited.
-  boost::asio::awaitable<bool> deliver(std::string message);
+  boost::asio::awaitable<bool> deliver(ClientMessage message);
 
   // Opens the stream that receives the answer to request `id`. Open it before the request is
   // delivered, so that the answer cannot arrive first. Null once the session has ended.
@@ -60,7 +60,7 @@ class HttpSessionTransport final : public Transport {
   // True once close_for_client closed it: the session did not end on its own.
   bool closed_for_client() const;
 
-  boost::asio::awaitable<std::optional<std::string>> receive() override;
+  boost::asio::awaitable<std::optional<Incoming>> receive() override;
   boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
   void close() override;
 

@@ -166,24 +166,23 @@ asio::awaitable<Answer> StreamableHttpService::handle_post(const Request& reques
   if (!type || !type->starts_with("application/json")) {
     co_return text_answer(http::status::unsupported_media_type, not_json);
   }
-  const auto message = decode_client_message(request.body());
+  auto message = decode_client_message(request.body());
   if (const auto decoded = check_decoded(message); !decoded) {
     co_return text_answer(http::status::unsupported_media_type,
                           fmt::format(undecodable, decoded.error()));
   }
   if (const auto id = header_text(request, session_id_header)) {
-    co_return co_await post_to_session(std::string(*id), request.body(), message);
+    co_return co_await post_to_session(std::string(*id), std::move(message));
   }
-  const auto* initialize = std::get_if<ClientRequest>(&message);
+  auto* initialize = std::get_if<ClientRequest>(&message);
   if (!initialize || initialize->method != "initialize") {
     co_return text_answer(http::status::unprocessable_entity,
                           fmt::format(unexpected_message, "initialize request"));
   }
-  co_return co_await start_session(request.body(), *initialize);
+  co_return co_await start_session(std::move(*initialize));
 }
 
-asio::awaitable<Answer> StreamableHttpService::start_session(const std::string& body,
-                                                             const ClientRequest& initialize) {
+asio::awaitable<Answer> StreamableHttpService::start_session(ClientRequest initialize) {
   // The session lives on the thread of the connection that started it: a client that keeps
   // its connection then never crosses a thread between its request and its answer.
   const auto session_executor = co_await asio::this_coro::executor;
@@ -202,31 +201,29 @@ asio::awaitable<Answer> StreamableHttpService::start_session(const std::string& 
   }
   asio::co_spawn(session_executor, run_session(store_, id, std::move(service), session),
                  asio::detached);
-  co_return co_await open_answer(std::move(session), initialize.id, body, std::move(id));
+  co_return co_await open_answer(std::move(session), std::move(initialize), std::move(id));
 }
 
 asio::awaitable<Answer> StreamableHttpService::post_to_session(const std::string& id,
-                                                               const std::string& body,
-                                                               const ClientMessage& message) {
+                                                               ClientMessage message) {
   auto session = co_await store_->find(id);
   if (!session) co_return session_unknown();
-  if (const auto* request = std::get_if<ClientRequest>(&message)) {
-    co_return co_await open_answer(std::move(session), request->id, body, std::nullopt);
+  if (auto* request = std::get_if<ClientRequest>(&message)) {
+    co_return co_await open_answer(std::move(session), std::move(*request), std::nullopt);
   }
-  if (!co_await session->deliver(body)) co_return session_unknown();
+  if (!co_await session->deliver(std::move(message))) co_return session_unknown();
   co_return text_answer(http::status::accepted, "");
 }
 
 asio::awaitable<Answer>
 StreamableHttpService::open_answer(std::shared_ptr<HttpSessionTransport> session,
-                                   const RequestId& request_id, const std::string& body,
-                                   std::optional<std::string> session_id) {
-  auto opened = session->open_answer_stream(request_id);
+                                   ClientRequest request, std::optional<std::string> session_id) {
+  auto opened = session->open_answer_stream(request.id);
   if (!opened) co_return session_unknown();
   auto events =
       std::make_unique<EventStream>(co_await asio::this_coro::executor, session, std::move(opened),
                                     EventStream::Ends::after_first_frame, settings_.keep_alive);
-  if (!co_await session->deliver(body)) co_return session_unknown();
+  if (!co_await session->deliver(std::move(request))) co_return session_unknown();
   co_return stream_answer(std::move(events), session_id);
 }
 

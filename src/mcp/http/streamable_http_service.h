@@ -52,13 +52,13 @@ class StreamableHttpService final : public http_server::Handler {
 
  private:
   boost::asio::awaitable<http_server::Answer> handle_post(const http_server::Request& request);
-  boost::asio::awaitable<http_server::Answer> start_session(const std::string& body,
-                                                            const ClientRequest& initialize);
+  boost::asio::awaitable<http_server::Answer> start_session(ClientRequest initialize);
+  boost::asio::awaitable<http_server::Answer> post_to_session(const std::string& id,
+                                                              ClientMessage message);
+  // Opens the stream for the answer to `request`, then hands the request to the session.
   boost::asio::awaitable<http_server::Answer>
-  post_to_session(const std::string& id, const std::string& body, const ClientMessage& message);
-  boost::asio::awaitable<http_server::Answer>
-  open_answer(std::shared_ptr<HttpSessionTransport> session, const RequestId& request_id,
-              const std::string& body, std::optional<std::string> session_id);
+  open_answer(std::shared_ptr<HttpSessionTransport> session, ClientRequest request,
+              std::optional<std::string> session_id);
   boost::asio::awaitable<http_server::Answer> handle_get(const http_server::Request& request);
   boost::asio::awaitable<http_server::Answer> handle_delete(const http_server::Request& request);
 

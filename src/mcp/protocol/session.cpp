@@ -50,13 +50,12 @@ void log_client_initialized() {
 // The first message must be an initialize request; its answer offers the version settled
 // against the client's.
 asio::awaitable<Result<void>> answer_first_initialize(Session& session) {
-  auto first = co_await session.transport->receive();
-  if (!first) co_return fail("connection closed: initialized request");
-  auto message = decode_client_message(*first);
-  if (std::holds_alternative<DecodeError>(message)) {
+  const auto first = co_await session.transport->receive();
+  if (!first || std::holds_alternative<DecodeError>(first->message)) {
     co_return fail("connection closed: initialized request");
   }
-  auto* request = std::get_if<ClientRequest>(&message);
+  const auto& message = first->message;
+  const auto* request = std::get_if<ClientRequest>(&message);
   if (!request || request->method != "initialize") {
     co_return fail(fmt::format("expect initialized request, but received: {}", describe(message)));
   }
@@ -74,13 +73,12 @@ asio::awaitable<Result<void>> answer_first_initialize(Session& session) {
 
 // The message after the initialize answer must be the initialized notification.
 asio::awaitable<Result<void>> await_initialized(Session& session) {
-  auto second = co_await session.transport->receive();
-  if (!second) co_return fail("connection closed: initialize notification");
-  auto next = decode_client_message(*second);
-  if (std::holds_alternative<DecodeError>(next)) {
+  const auto second = co_await session.transport->receive();
+  if (!second || std::holds_alternative<DecodeError>(second->message)) {
     co_return fail("connection closed: initialize notification");
   }
-  auto* notification = std::get_if<ClientNotification>(&next);
+  const auto& next = second->message;
+  const auto* notification = std::get_if<ClientNotification>(&next);
   if (!notification || notification->method != "notifications/initialized") {
     co_return fail(
         fmt::format("expect initialized notification, but received: {}", describe(next)));
@@ -94,20 +92,16 @@ asio::awaitable<Result<void>> handshake(Session& session) {
   co_return co_await await_initialized(session);
 }
 
-bool is_blank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
-
 asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
   const auto executor = co_await asio::this_coro::executor;
   for (;;) {
-    auto line = co_await session->transport->receive();
-    if (!line) {
+    auto incoming = co_await session->transport->receive();
+    if (!incoming) {
       log::write(log::Level::info, service_target, "input stream terminated");
       break;
     }
-    if (is_blank(*line)) continue;
-    auto message = decode_client_message(*line);
+    if (incoming->blank) continue;
+    auto& message = incoming->message;
     if (auto* request = std::get_if<ClientRequest>(&message)) {
       session->transport->call_started();
       asio::co_spawn(executor, run_request(session, std::move(*request)), asio::detached);

@@ -1,7 +1,9 @@
 #pragma once
-// A session's byte-stream pair, seen as whole messages.
+// A session's byte-stream pair, seen as whole messages: decoded once as they come in, framed
+// as they go out.
 
 #include "errors/result.h"
+#include "mcp/protocol/client_message.h"
 #include "mcp/protocol/jsonrpc.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -11,12 +13,20 @@
 
 namespace quillbox::mcp {
 
+// One message as the transport read it, decoded; one that does not decode is a DecodeError.
+struct Incoming {
+  ClientMessage message;
+  // A line of nothing but blanks, tabs and carriage returns, which does not decode: the
+  // session loop skips it, while the handshake takes it for the bad line it is.
+  bool blank = false;
+};
+
 class Transport {
  public:
   virtual ~Transport() = default;
 
-  // The next message text, or nullopt when the input has ended.
-  virtual boost::asio::awaitable<std::optional<std::string>> receive() = 0;
+  // The next message, or nullopt when the input has ended.
+  virtual boost::asio::awaitable<std::optional<Incoming>> receive() = 0;
 
   // Sends one frame answering the request `id` (null for frames that answer none). Fails
   // with the write error's text when the frame could not be written.

@@ -27,6 +27,10 @@ DecodeError line_too_long() {
       fmt::format("Invalid request: the line is longer than {} bytes", max_line_bytes), nullptr};
 }
 
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
 }  // namespace
 
 struct StdioTransport::State {
@@ -48,7 +52,7 @@ StdioTransport::StdioTransport(const asio::any_io_executor& executor)
 
 StdioTransport::~StdioTransport() = default;
 
-asio::awaitable<std::optional<std::string>> StdioTransport::receive() {
+asio::awaitable<std::optional<Incoming>> StdioTransport::receive() {
   auto& state = *state_;
   co_await state.gate->wait_open();
   for (;;) {
@@ -57,7 +61,7 @@ asio::awaitable<std::optional<std::string>> StdioTransport::receive() {
       co_await answer_decode_error(*this, line_too_long());
       continue;
     }
-    if (line) co_return std::move(line->text);
+    if (line) co_return Incoming{decode_client_message(line->text), is_blank(line->text)};
     if (state.ended) co_return std::nullopt;
     const auto n = co_await state.reader.read_some(state.chunk.data(), state.chunk.size());
     if (n == 0) {

@@ -1,7 +1,7 @@
 #pragma once
 // Standard input and output as a session's transport: one JSON-RPC message per line in,
 // one compact message and a line feed per frame out. Standard output carries nothing but
-// these frames.
+// these frames. Each line is decoded as it is taken from the input.
 //
 // Lines are read on the session's own thread and answers leave from their sender's own
 // thread whenever the handles allow it (see StdinReader and StdoutWriter). Input is not read
@@ -23,7 +23,7 @@ class StdioTransport final : public Transport {
   explicit StdioTransport(const boost::asio::any_io_executor& executor);
   ~StdioTransport() override;
 
-  boost::asio::awaitable<std::optional<std::string>> receive() override;
+  boost::asio::awaitable<std::optional<Incoming>> receive() override;
   boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
   void call_started() override;
   void call_finished() override;
