@@ -1,11 +1,11 @@
 #include "http_server/server.h"
 
+#include "log/escaped_exception.h"
 #include "log/log.h"
 #include "http_server/serve_connection.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -60,7 +60,7 @@ asio::awaitable<void> run_http_server(asio::ip::tcp::acceptor acceptor, Mount mo
     if (!error) {
       auto connection_executor = socket.get_executor();
       asio::co_spawn(connection_executor, serve_connection(std::move(socket), shared_mount, limits),
-                     asio::detached);
+                     log::LogEscaped(server_target));
       continue;
     }
     if (ends_one_connection(error)) continue;

@@ -1,10 +1,11 @@
 #include "mcp/http/session_expiry.h"
 
+#include "log/escaped_exception.h"
 #include "mcp/http/free_memory.h"
+#include "mcp/protocol/log_targets.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -39,7 +40,8 @@ asio::awaitable<void> expire_idle_sessions(std::weak_ptr<HttpSessionStore> weak,
 void start_session_expiry(const asio::any_io_executor& executor,
                           const std::shared_ptr<HttpSessionStore>& store,
                           std::chrono::steady_clock::duration idle_limit) {
-  asio::co_spawn(executor, expire_idle_sessions(store, idle_limit), asio::detached);
+  asio::co_spawn(executor, expire_idle_sessions(store, idle_limit),
+                 log::LogEscaped(transport_target));
 }
 
 }  // namespace quillbox::mcp

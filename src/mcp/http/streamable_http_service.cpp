@@ -1,5 +1,6 @@
 #include "mcp/http/streamable_http_service.h"
 
+#include "log/escaped_exception.h"
 #include "log/log.h"
 #include "mcp/http/headers.h"
 #include "mcp/http/cancellable_service.h"
@@ -10,7 +11,6 @@
 #include "mcp/protocol/session.h"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
@@ -200,7 +200,7 @@ asio::awaitable<Answer> StreamableHttpService::start_session(ClientRequest initi
     break;
   }
   asio::co_spawn(session_executor, run_session(store_, id, std::move(service), session),
-                 asio::detached);
+                 log::LogEscaped(transport_target));
   co_return co_await open_answer(std::move(session), std::move(initialize), std::move(id));
 }
 

@@ -3,13 +3,13 @@
 #include "json/json_write.h"
 
 #include "json/json_read.h"
+#include "log/escaped_exception.h"
 #include "log/log.h"
 #include "mcp/protocol/dispatch.h"
 #include "mcp/protocol/log_targets.h"
 #include "mcp/protocol/send_answer.h"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
@@ -104,7 +104,8 @@ asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
     auto& message = incoming->message;
     if (auto* request = std::get_if<ClientRequest>(&message)) {
       session->transport->call_started();
-      asio::co_spawn(executor, run_request(session, std::move(*request)), asio::detached);
+      asio::co_spawn(executor, run_request(session, std::move(*request)),
+                     log::LogEscaped(service_target));
     } else if (auto* notification = std::get_if<ClientNotification>(&message)) {
       log::write(log::Level::info, service_target, "received notification",
                  {{"notification", describe(message)}});
