@@ -5,7 +5,7 @@
 // body), sends it under the retry rule of send_with_retry and reads the whole answer before
 // anyone looks at its status. A handler reads as check, call, render:
 //
-//   auto reply = co_await server.gateway.get("/health/ready");
+//   auto reply = co_await gateway.get("/health/ready");
 //   if (!reply) co_return reply.error();  // a failed send, or a gateway still unreachable
 //   co_return render_status(reply->status, reply->body);
 

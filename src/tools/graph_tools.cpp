@@ -5,7 +5,7 @@
 #include "render/render_entry_points.h"
 #include "render/render_graph.h"
 #include "tools/checks.h"
-#include "tools/tool_server.h"
+#include "tools/gateway.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -97,29 +97,29 @@ std::string entry_points_answer(const GatewayReply& reply, std::string_view kind
 
 }  // namespace
 
-asio::awaitable<std::string> handle_graph(const ToolServer& server, params::GraphParams params) {
+asio::awaitable<std::string> handle_graph(const Gateway& gateway, params::GraphParams params) {
   const auto depth = resolve_depth(params.depth);
   if (!depth) co_return depth.error();
   if (!params.entity && !params.entity_id) co_return std::string(missing_entity_text);
-  auto reply = co_await server.gateway.get(
-      neighbors_path, neighbors_query(*depth, params.entity, params.entity_id));
+  auto reply = co_await gateway.get(neighbors_path,
+                                    neighbors_query(*depth, params.entity, params.entity_id));
   if (!reply) co_return reply.error();
-  co_return co_await server.gateway.render(std::move(*reply), graph_answer);
+  co_return co_await gateway.render(std::move(*reply), graph_answer);
 }
 
-asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
+asio::awaitable<std::string> handle_graph_entry_points(const Gateway& gateway,
                                                        params::GraphEntryPointsParams params) {
   if (auto kind = check_kind(params.kind); !kind) co_return kind.error();
   const auto limit = resolve_limit(params.limit);
   if (!limit) co_return limit.error();
   const std::string query = params.query.value_or("");
-  auto reply = co_await server.gateway.get(entry_points_path,
-                                           entry_points_query(params.kind, *limit, query));
+  auto reply =
+      co_await gateway.get(entry_points_path, entry_points_query(params.kind, *limit, query));
   if (!reply) co_return reply.error();
-  co_return co_await server.gateway.render(std::move(*reply),
-                                           [kind = params.kind, query](const GatewayReply& answer) {
-                                             return entry_points_answer(answer, kind, query);
-                                           });
+  co_return co_await gateway.render(std::move(*reply),
+                                    [kind = params.kind, query](const GatewayReply& answer) {
+                                      return entry_points_answer(answer, kind, query);
+                                    });
 }
 
 }  // namespace quillbox::tools

@@ -11,11 +11,11 @@
 
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
-boost::asio::awaitable<std::string> handle_graph(const ToolServer& server,
+boost::asio::awaitable<std::string> handle_graph(const Gateway& gateway,
                                                  params::GraphParams params);
 boost::asio::awaitable<std::string>
-handle_graph_entry_points(const ToolServer& server, params::GraphEntryPointsParams params);
+handle_graph_entry_points(const Gateway& gateway, params::GraphEntryPointsParams params);
 
 }  // namespace quillbox::tools

@@ -11,9 +11,9 @@
 
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
-boost::asio::awaitable<std::string> handle_hydrate(const ToolServer& server,
+boost::asio::awaitable<std::string> handle_hydrate(const Gateway& gateway,
                                                    params::HydrateParams params);
 
 }  // namespace quillbox::tools

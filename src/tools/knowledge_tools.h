@@ -10,13 +10,13 @@
 
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
-boost::asio::awaitable<std::string> handle_ingest(const ToolServer& server,
+boost::asio::awaitable<std::string> handle_ingest(const Gateway& gateway,
                                                   params::IngestParams params);
-boost::asio::awaitable<std::string> handle_recall(const ToolServer& server,
+boost::asio::awaitable<std::string> handle_recall(const Gateway& gateway,
                                                   params::RecallParams params);
-boost::asio::awaitable<std::string> handle_preflight(const ToolServer& server,
+boost::asio::awaitable<std::string> handle_preflight(const Gateway& gateway,
                                                      params::PreflightParams params);
 
 }  // namespace quillbox::tools

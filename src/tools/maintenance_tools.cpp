@@ -4,7 +4,7 @@
 #include "render/gateway_messages.h"
 #include "render/render_status.h"
 #include "tools/checks.h"
-#include "tools/tool_server.h"
+#include "tools/gateway.h"
 
 #include <string_view>
 
@@ -23,19 +23,19 @@ constexpr std::string_view export_unavailable =
 
 }  // namespace
 
-asio::awaitable<std::string> handle_forget(const ToolServer& server, params::ForgetParams params) {
+asio::awaitable<std::string> handle_forget(const Gateway& gateway, params::ForgetParams params) {
   if (auto checked = validate_capsule_id(params.capsule_id); !checked) co_return checked.error();
   // Encoded as one segment, so an id holding "/", "?", "#" or dots stays inside the path.
-  auto reply = co_await server.gateway.del(std::string(capsules_path) +
-                                           http_client::encode_path_segment(params.capsule_id));
+  auto reply = co_await gateway.del(std::string(capsules_path) +
+                                    http_client::encode_path_segment(params.capsule_id));
   if (!reply) co_return reply.error();
   if (reply->status == 200 || reply->status == 204) co_return std::string(capsule_deleted);
   if (reply->status == 404) co_return std::string(capsule_not_found);
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_status(const ToolServer& server, params::StatusParams) {
-  auto reply = co_await server.gateway.get(health_path);
+asio::awaitable<std::string> handle_status(const Gateway& gateway, params::StatusParams) {
+  auto reply = co_await gateway.get(health_path);
   if (!reply) co_return reply.error();
   co_return render::render_status(reply->status, reply->body);
 }

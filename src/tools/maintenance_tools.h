@@ -11,13 +11,13 @@
 
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
 // DELETE /api/v1/capsules/<id encoded as one path segment> on a client of its own per attempt.
-boost::asio::awaitable<std::string> handle_forget(const ToolServer& server,
+boost::asio::awaitable<std::string> handle_forget(const Gateway& gateway,
                                                   params::ForgetParams params);
 // GET /health/ready, rendered whatever the status.
-boost::asio::awaitable<std::string> handle_status(const ToolServer& server,
+boost::asio::awaitable<std::string> handle_status(const Gateway& gateway,
                                                   params::StatusParams params);
 // The fixed text, at once: nothing is sent and no argument is looked at.
 boost::asio::awaitable<std::string> handle_pkx_export();

@@ -4,7 +4,7 @@
 #include "render/gateway_messages.h"
 #include "render/render_skill_list.h"
 #include "tools/checks.h"
-#include "tools/tool_server.h"
+#include "tools/gateway.h"
 
 #include <fmt/format.h>
 
@@ -72,47 +72,47 @@ std::string upsert_text(std::string_view name, const GatewayReply& reply) {
 
 }  // namespace
 
-asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
+asio::awaitable<std::string> handle_skill_upsert(const Gateway& gateway,
                                                  params::SkillUpsertParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
   if (params.content.empty()) co_return std::string(empty_content);
-  auto reply = co_await server.gateway.put_json(skill_path(params.name), upsert_body(params));
+  auto reply = co_await gateway.put_json(skill_path(params.name), upsert_body(params));
   if (!reply) co_return reply.error();
   if (reply->status == 200 || reply->status == 201) co_return upsert_text(params.name, *reply);
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_skill_get(const ToolServer& server,
+asio::awaitable<std::string> handle_skill_get(const Gateway& gateway,
                                               params::SkillGetParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
-  auto reply = co_await server.gateway.get(skill_path(params.name), project_query(params.project));
+  auto reply = co_await gateway.get(skill_path(params.name), project_query(params.project));
   if (!reply) co_return reply.error();
   if (reply->status == 200) co_return skill_text(params.name, reply->body);
   if (reply->status == 404) co_return not_found(params.name);
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_skill_list(const ToolServer& server,
+asio::awaitable<std::string> handle_skill_list(const Gateway& gateway,
                                                params::SkillListParams params) {
   if (params.project) {
     if (auto checked = validate_slug(*params.project, "project"); !checked) {
       co_return checked.error();
     }
   }
-  auto reply = co_await server.gateway.get(skills_path, project_query(params.project));
+  auto reply = co_await gateway.get(skills_path, project_query(params.project));
   if (!reply) co_return reply.error();
   if (is_success_status(reply->status)) {
-    co_return co_await server.gateway.render(
+    co_return co_await gateway.render(
         std::move(*reply), [](const GatewayReply& answer) { return skill_list_text(answer.body); });
   }
   co_return render::gateway_error_message(reply->status, reply->body);
 }
 
-asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
+asio::awaitable<std::string> handle_skill_delete(const Gateway& gateway,
                                                  params::SkillDeleteParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
@@ -120,7 +120,7 @@ asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
   // The scope shown is the one asked for; the gateway's answer never names it.
   const std::string scope =
       params.project ? fmt::format("project:{}", *params.project) : std::string(tenant_global);
-  auto reply = co_await server.gateway.del(skill_path(params.name), project_query(params.project));
+  auto reply = co_await gateway.del(skill_path(params.name), project_query(params.project));
   if (!reply) co_return reply.error();
   if (reply->status == 204) co_return fmt::format("Skill '{}' deleted ({}).", params.name, scope);
   if (reply->status == 404) co_return not_found(params.name);

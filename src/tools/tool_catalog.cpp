@@ -3,6 +3,7 @@
 #include "params/param_records.h"
 #include "params/parse_params.h"
 #include "params/schema_cache.h"
+#include "tools/gateway.h"
 #include "tools/graph_tools.h"
 #include "tools/heavy_work.h"
 #include "tools/hydrate_tool.h"
@@ -10,7 +11,6 @@
 #include "tools/maintenance_tools.h"
 #include "tools/skill_tools.h"
 #include "tools/tool_result.h"
-#include "tools/tool_server.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-template <class P> using Handler = asio::awaitable<std::string> (*)(const ToolServer&, P);
+template <class P> using Handler = asio::awaitable<std::string> (*)(const Gateway&, P);
 
 // Parsing happens on the call's first drive; no handler task exists before the arguments fit.
 template <class P, Handler<P> handler>
@@ -29,8 +29,8 @@ asio::awaitable<mcp::Outcome> call_with_record(ToolInvocation invocation) {
     co_return mcp::ErrorData{mcp::invalid_params,
                              "failed to deserialize parameters: " + parsed.error()};
   }
-  std::string text = co_await handler(invocation.server, std::move(parsed).value());
-  const auto& heavy_work = invocation.server.gateway.heavy_work();
+  std::string text = co_await handler(invocation.gateway, std::move(parsed).value());
+  const auto& heavy_work = invocation.gateway.heavy_work();
   if (!heavy_work || !is_heavy_answer(text.size())) co_return tool_text_result(text);
   // Escaping a large text takes as long as rendering it did.
   co_return mcp::ResultJson{co_await run_heavy(
@@ -38,7 +38,7 @@ asio::awaitable<mcp::Outcome> call_with_record(ToolInvocation invocation) {
 }
 
 // A well-formed limit is dropped: the export handler takes nothing.
-asio::awaitable<std::string> export_without_arguments(const ToolServer&, params::PkxExportParams) {
+asio::awaitable<std::string> export_without_arguments(const Gateway&, params::PkxExportParams) {
   return handle_pkx_export();
 }
 

@@ -64,7 +64,7 @@ asio::awaitable<mcp::Outcome> ToolServer::call_tool(std::string name,
   const ToolEntry* entry = find_tool(tool_catalog, name);
   if (!entry) co_return mcp::ErrorData{mcp::invalid_params, "tool not found"};
   co_return co_await (*entry->call)(
-      ToolInvocation{*this, std::move(name), std::move(arguments), std::move(context)});
+      ToolInvocation{gateway, std::move(name), std::move(arguments), std::move(context)});
 }
 
 }  // namespace quillbox::tools
