@@ -87,7 +87,7 @@ double recall_call_allocations(const std::string& gateway_url) {
     if (!server) {
       const auto executor = co_await asio::this_coro::executor;
       server = *tools::ToolServer::create(tools::ServerExecutors{executor, executor, true},
-                                          gateway_url, std::string("bench-key"));
+                                          {gateway_url, std::string("bench-key"), {}});
     }
     auto message = mcp::decode_client_message(recall_line);
     auto& request = std::get<mcp::ClientRequest>(message);

@@ -99,7 +99,7 @@ Request delete_request(const std::shared_ptr<Client>& shared, std::string_view g
                        std::string_view path, const std::optional<std::string>& api_key) {
   std::shared_ptr<Client> client = shared;
   if (shared) {
-    auto own = Client::create(shared->executor(), delete_client_options());
+    auto own = Client::create(shared->executor(), delete_client_options(shared->options()));
     if (own) client = std::move(*own);
   }
   auto request =

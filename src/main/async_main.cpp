@@ -6,6 +6,7 @@
 #include "main/fatal.h"
 #include "main/serve_http.h"
 #include "main/serve_stdio.h"
+#include "tools/gateway_settings.h"
 
 namespace quillbox::program {
 
@@ -18,12 +19,10 @@ boost::asio::awaitable<std::optional<Error>> async_main(const Workers& workers) 
   Config config = read_config();
   for (const auto& warning : proxy_warnings(config))
     log::write(log::Level::warn, "quillbox_mcp", warning);
-  http_client::use_proxy_settings(std::move(config.proxy));
-  if (selects_http(config.transport)) {
-    co_return co_await serve_http(workers, std::move(config.gateway_url),
-                                  std::move(config.api_key));
-  }
-  co_return co_await serve_stdio(workers, std::move(config.gateway_url), std::move(config.api_key));
+  tools::GatewaySettings gateway{std::move(config.gateway_url), std::move(config.api_key),
+                                 std::move(config.proxies)};
+  if (selects_http(config.transport)) co_return co_await serve_http(workers, std::move(gateway));
+  co_return co_await serve_stdio(workers, std::move(gateway));
 }
 
 }  // namespace quillbox::program

@@ -16,8 +16,9 @@ struct Config {
   std::string gateway_url;
   std::optional<std::string> api_key;
   std::string transport;
-  http_client::ProxySettings proxy;
-  // The variable that `proxy.https_proxy` was read from.
+  // The proxy variables, parsed once for every client of the process.
+  http_client::ProxyRules proxies;
+  // The variable that the https proxy setting was read from.
   std::string https_proxy_variable = "https_proxy";
 };
 

@@ -3,17 +3,17 @@
 // runs this coroutine; its heavy work runs on another worker.
 
 #include "errors/error.h"
+#include "tools/gateway_settings.h"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <optional>
-#include <string>
 
 namespace quillbox::program {
 
 class Workers;
 
-boost::asio::awaitable<std::optional<Error>>
-serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key);
+boost::asio::awaitable<std::optional<Error>> serve_stdio(const Workers& workers,
+                                                         tools::GatewaySettings gateway);
 
 }  // namespace quillbox::program

@@ -7,6 +7,7 @@
 #include "http_client/client.h"
 #include "mcp/protocol/service.h"
 #include "tools/gateway.h"
+#include "tools/gateway_settings.h"
 #include "tools/tool_catalog.h"
 
 #include <memory>
@@ -28,9 +29,8 @@ class ToolServer final : public mcp::Service {
  public:
   // The new server, or the HTTP client's description of why it could not be built.
   static Result<std::shared_ptr<ToolServer>> create(const ServerExecutors& executors,
-                                                    std::string gateway_url,
-                                                    std::optional<std::string> api_key);
-  // All of its work on `executor`.
+                                                    GatewaySettings gateway);
+  // All of its work on `executor`, and every request direct.
   static Result<std::shared_ptr<ToolServer>> create(const boost::asio::any_io_executor& executor,
                                                     std::string gateway_url,
                                                     std::optional<std::string> api_key);
