@@ -97,13 +97,6 @@ asio::awaitable<SendResult> send_hops(std::shared_ptr<detail::ClientCore> core, 
 
 }  // namespace
 
-ClientOptions delete_client_options(const ClientOptions& shared) {
-  ClientOptions options = shared;
-  options.total_timeout = std::chrono::seconds(10);
-  options.reuse_connections = false;
-  return options;
-}
-
 Result<std::shared_ptr<Client>> Client::create(const asio::any_io_executor& executor,
                                                ClientOptions options) {
   ProxyRules proxies = options.proxies;

@@ -47,10 +47,6 @@ struct ClientOptions {
   bool serial_executor = false;
 };
 
-// The client of a single DELETE attempt: the settings of `shared`, its proxies among them, with
-// a 10-second total timeout and a connection of its own.
-ClientOptions delete_client_options(const ClientOptions& shared);
-
 class Client {
  public:
   // The client, or the description of why it could not be set up.

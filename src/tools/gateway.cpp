@@ -1,5 +1,6 @@
 #include "tools/gateway.h"
 
+#include "tools/gateway_request.h"
 #include "tools/heavy_work.h"
 #include "tools/send_with_retry.h"
 
@@ -51,12 +52,12 @@ Gateway::render(GatewayReply reply, std::function<std::string(const GatewayReply
 http_client::Request Gateway::build(const Call& call) const {
   if (call.method == http_client::Method::delete_) {
     // A client of its own for this attempt, with the key already applied.
-    auto request = http_client::delete_request(client_, base_url_, call.path, api_key_);
+    auto request = delete_request(client_, base_url_, call.path, api_key_);
     return http_client::with_query(std::move(request), call.query);
   }
-  auto request = http_client::start_request(client_, call.method,
-                                            http_client::request_address(base_url_, call.path));
-  request = http_client::apply_api_key(std::move(request), api_key_);
+  auto request =
+      http_client::start_request(client_, call.method, request_address(base_url_, call.path));
+  request = apply_api_key(std::move(request), api_key_);
   if (call.body) return http_client::with_json_body(std::move(request), *call.body);
   return http_client::with_query(std::move(request), call.query);
 }

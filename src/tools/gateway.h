@@ -44,7 +44,7 @@ class Gateway {
   GatewayCall post(std::string_view path, std::vector<http_client::QueryPair> query) const;
   GatewayCall post_json(std::string_view path, json::Value body) const;
   GatewayCall put_json(std::string_view path, json::Value body) const;
-  // Every attempt runs on a client of its own with a 10-second total timeout.
+  // Every attempt runs on a client of its own, under the delete rule of gateway_request.h.
   GatewayCall del(std::string_view path, std::vector<http_client::QueryPair> query = {}) const;
 
   // The text that `render` makes of `reply`, made on the heavy-work executor when the answer
