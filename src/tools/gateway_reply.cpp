@@ -1,22 +1,19 @@
 #include "tools/gateway_reply.h"
 
 #include "json/utf8.h"
-#include "tools/heavy_work.h"
 
 namespace asio = boost::asio;
 
 namespace quillbox::tools {
 
-asio::awaitable<GatewayReply> read_reply(http_client::Response response,
-                                         const asio::any_io_executor& heavy_work) {
+GatewayReply make_reply(std::uint16_t status, std::optional<std::string> body) {
+  if (!body) return GatewayReply{status, std::string("no body")};
+  return GatewayReply{status, utf8::lossy(*body)};
+}
+
+asio::awaitable<GatewayReply> read_reply(http_client::Response response) {
   auto body = co_await response.read_body();
-  if (!body) co_return GatewayReply{response.status(), std::string("no body")};
-  if (!heavy_work || !is_heavy_answer(body->size())) {
-    co_return GatewayReply{response.status(), utf8::lossy(*body)};
-  }
-  auto repaired =
-      co_await run_heavy(heavy_work, [body = std::move(*body)] { return utf8::lossy(body); });
-  co_return GatewayReply{response.status(), std::move(repaired)};
+  co_return make_reply(response.status(), std::move(body));
 }
 
 }  // namespace quillbox::tools

@@ -97,29 +97,24 @@ std::string entry_points_answer(const GatewayReply& reply, std::string_view kind
 
 }  // namespace
 
-asio::awaitable<std::string> handle_graph(const Gateway& gateway, params::GraphParams params) {
+asio::awaitable<ToolText> handle_graph(const Gateway& gateway, params::GraphParams params) {
   const auto depth = resolve_depth(params.depth);
   if (!depth) co_return depth.error();
   if (!params.entity && !params.entity_id) co_return std::string(missing_entity_text);
-  auto reply = co_await gateway.get(neighbors_path,
-                                    neighbors_query(*depth, params.entity, params.entity_id));
-  if (!reply) co_return reply.error();
-  co_return co_await gateway.render(std::move(*reply), graph_answer);
+  co_return co_await gateway.get(
+      neighbors_path, neighbors_query(*depth, params.entity, params.entity_id), graph_answer);
 }
 
-asio::awaitable<std::string> handle_graph_entry_points(const Gateway& gateway,
-                                                       params::GraphEntryPointsParams params) {
+asio::awaitable<ToolText> handle_graph_entry_points(const Gateway& gateway,
+                                                    params::GraphEntryPointsParams params) {
   if (auto kind = check_kind(params.kind); !kind) co_return kind.error();
   const auto limit = resolve_limit(params.limit);
   if (!limit) co_return limit.error();
   const std::string query = params.query.value_or("");
-  auto reply =
-      co_await gateway.get(entry_points_path, entry_points_query(params.kind, *limit, query));
-  if (!reply) co_return reply.error();
-  co_return co_await gateway.render(std::move(*reply),
-                                    [kind = params.kind, query](const GatewayReply& answer) {
-                                      return entry_points_answer(answer, kind, query);
-                                    });
+  co_return co_await gateway.get(entry_points_path, entry_points_query(params.kind, *limit, query),
+                                 [kind = params.kind, query](const GatewayReply& reply) {
+                                   return entry_points_answer(reply, kind, query);
+                                 });
 }
 
 }  // namespace quillbox::tools

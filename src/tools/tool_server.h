@@ -16,8 +16,8 @@
 
 namespace quillbox::tools {
 
-// Where a server's work runs: its gateway client on the session's executor, the reading and
-// rendering of large answers on the heavy-work executor.
+// Where a server's work runs: its gateway client on the session's executor, the reading,
+// rendering and writing of large answers on the heavy-work executor.
 struct ServerExecutors {
   boost::asio::any_io_executor session;
   boost::asio::any_io_executor heavy_work;
