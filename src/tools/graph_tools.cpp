@@ -27,7 +27,7 @@ constexpr std::string_view missing_entity_text =
 // Searched for in the raw body of a 400 answer: the gateway names the fault this way.
 constexpr std::string_view invalid_entity_id_marker = "invalid_entity_id";
 constexpr std::string_view invalid_entity_id_text = "Invalid entity_id format — must be a UUID.";
-constexpr std::string_view invalid_limit_text = "invalid limit: must be between 1 and 100";
+constexpr std::string_view invalid_limit_text = "invalid limit: must be between {} and {}";
 constexpr std::string_view graph_disabled_text =
     "The graph feature is not enabled on this gateway.";
 
@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, 15> node_kinds = {
     "Error",   "File",  "Function", "Migration", "Test",  "Tool",     "Trait"};
 
 constexpr std::uint32_t default_limit = 20;
-constexpr std::uint32_t max_limit = 100;
+constexpr params::Range limit_range = params::range_of<params::GraphEntryPointsParams>("limit");
 
 Result<void> check_kind(std::string_view kind) {
   if (std::find(node_kinds.begin(), node_kinds.end(), kind) != node_kinds.end()) return {};
@@ -47,7 +47,9 @@ Result<void> check_kind(std::string_view kind) {
 
 Result<std::uint32_t> resolve_limit(std::optional<std::uint32_t> limit) {
   if (!limit) return default_limit;
-  if (*limit < 1 || *limit > max_limit) return fail(std::string(invalid_limit_text));
+  if (!limit_range.contains(*limit)) {
+    return fail(fmt::format(invalid_limit_text, limit_range.min, limit_range.max));
+  }
   return *limit;
 }
 
