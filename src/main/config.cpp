@@ -29,8 +29,16 @@ void add_warning(std::vector<std::string>& warnings, std::string_view variable,
 
 }  // namespace
 
-Config read_config() {
+LoggingConfig read_logging_config() {
+  LoggingConfig logging;
+  logging.no_color = read_environment("NO_COLOR");
+  logging.filter = read_environment("QUILLBOX_LOG");
+  return logging;
+}
+
+Config read_config(LoggingConfig logging) {
   Config config;
+  config.logging = std::move(logging);
   config.gateway_url = read_environment("QUILLBOX_GATEWAY_URL").value_or(default_gateway_url);
   config.api_key = read_environment("QUILLBOX_API_KEY");
   config.transport = read_environment("QUILLBOX_MCP_TRANSPORT").value_or("stdio");
