@@ -1,5 +1,5 @@
 #pragma once
-// The gateway HTTP client: HTTP/1.1 on Beast over the program's Asio executors, TLS through
+// A general HTTP/1.1 client on Beast over the program's Asio executors, TLS through
 // OpenSSL. A request in flight holds no thread, thousands may run at once on one client, and
 // pooled keep-alive connections are reused between requests of the same client; an idle
 // client holds no socket, thread or timer. Settings of every client: at most 10 redirects
@@ -59,7 +59,7 @@ class Client {
   // The options given to `create`.
   const ClientOptions& options() const;
 
-  // For the gateway module itself: `create` makes the core, `send` uses it.
+  // For the client module itself: `create` makes the core, `send` uses it.
   explicit Client(std::shared_ptr<detail::ClientCore> core);
   const std::shared_ptr<detail::ClientCore>& core() const { return core_; }
 

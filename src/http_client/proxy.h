@@ -1,5 +1,5 @@
 #pragma once
-// Which proxy, if any, carries a request to the gateway, decided as the usual environment
+// Which proxy, if any, carries a request to its server, decided as the usual environment
 // variables mean it: `http_proxy` for http addresses, `https_proxy` for https addresses, and
 // `no_proxy` naming the hosts reached directly. The program reads those variables once at
 // start-up, parses them once into ProxyRules and hands those to its clients through their
