@@ -10,6 +10,7 @@
 #include "mcp/protocol/client_message.h"
 #include "mcp/protocol/dispatch.h"
 #include "mcp/protocol/jsonrpc.h"
+#include "tools/gateway_request.h"
 #include "tools/tool_server.h"
 #include "support/fake_gateway.h"
 
@@ -87,7 +88,7 @@ double recall_call_allocations(const std::string& gateway_url) {
     if (!server) {
       const auto executor = co_await asio::this_coro::executor;
       server = *tools::ToolServer::create(tools::ServerExecutors{executor, executor, true},
-                                          gateway_url, std::string("bench-key"));
+                                          {gateway_url, std::string("bench-key"), {}});
     }
     auto message = mcp::decode_client_message(recall_line);
     auto& request = std::get<mcp::ClientRequest>(message);
@@ -101,14 +102,14 @@ double recall_call_allocations(const std::string& gateway_url) {
 double gateway_exchange_allocations(const std::string& gateway_url) {
   std::shared_ptr<http_client::Client> client;
   const json::Value body = {{"query", "how do we deploy"}, {"token_budget", 2048}, {"top_k", 5}};
-  const auto address = http_client::request_address(gateway_url, "/api/v1/recall");
+  const auto address = tools::request_address(gateway_url, "/api/v1/recall");
   return allocations_per_call([&]() -> asio::awaitable<void> {
     if (!client) {
       client = *http_client::Client::create(co_await asio::this_coro::executor,
                                             http_client::ClientOptions{.serial_executor = true});
     }
     auto request = http_client::start_request(client, http_client::Method::post, address);
-    request = http_client::apply_api_key(std::move(request), std::string("bench-key"));
+    request = tools::apply_api_key(std::move(request), std::string("bench-key"));
     auto sent = co_await http_client::send(http_client::with_json_body(std::move(request), body));
     auto text = co_await sent->read_body();
     if (!text) std::abort();

@@ -3,6 +3,7 @@
 // whole batch should take one pause plus a little, not a thousand pauses one after another.
 
 #include "tools/gateway_reply.h"
+#include "tools/gateway_request.h"
 #include "tools/send_with_retry.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
@@ -25,7 +26,7 @@ asio::awaitable<std::uint16_t> retried_call(std::shared_ptr<http_client::Client>
                                             std::string gateway_url) {
   auto sent = co_await tools::send_with_retry(gateway_url, [&] {
     return http_client::start_request(client, http_client::Method::get,
-                                      http_client::request_address(gateway_url, "/health/ready"));
+                                      tools::request_address(gateway_url, "/health/ready"));
   });
   if (!sent) co_return 0;
   co_return (co_await tools::read_reply(std::move(sent).value())).status;

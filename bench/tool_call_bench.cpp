@@ -6,6 +6,7 @@
 #include "http_client/request.h"
 #include "mcp/protocol/dispatch.h"
 #include "mcp/protocol/jsonrpc.h"
+#include "tools/gateway_request.h"
 #include "tools/tool_server.h"
 #include "support/fake_gateway.h"
 
@@ -78,11 +79,11 @@ void BM_GatewayExchangeAlone(benchmark::State& state) {
   asio::io_context io;
   const auto client = *http_client::Client::create(io.get_executor());
   const json::Value body = {{"query", "how do we deploy"}, {"token_budget", 2048}, {"top_k", 5}};
-  const auto address = http_client::request_address(gateway.url(), "/api/v1/recall");
+  const auto address = tools::request_address(gateway.url(), "/api/v1/recall");
   run_loop(io, [&]() -> asio::awaitable<void> {
     for (auto _ : state) {
       auto request = http_client::start_request(client, http_client::Method::post, address);
-      request = http_client::apply_api_key(std::move(request), std::string("bench-key"));
+      request = tools::apply_api_key(std::move(request), std::string("bench-key"));
       auto sent = co_await http_client::send(http_client::with_json_body(std::move(request), body));
       auto text = co_await sent->read_body();
       benchmark::DoNotOptimize(text);

@@ -1,11 +1,11 @@
 #pragma once
-// The body of a gateway answer as it is read: its bytes in a std::string, never longer than
+// The body of an answer as it is read: its bytes in a std::string, never longer than
 // `answer_body_limit` (the parser refuses a longer one). A string left to grow by itself
 // doubles its capacity, copying what it holds each time: near the limit it holds the old bytes
 // and their copy at once, about twice the limit. Here a body of announced length gets exactly
 // that much room, and one of unknown length grows by doubling only while that stays within half
 // the limit, then at once to the limit: reading an answer never holds much more than the limit.
-// Internal to the gateway module.
+// Internal to the client module.
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/error.hpp>

@@ -4,7 +4,7 @@
 // first bytes, as they arrive: the read fails as soon as they cannot begin an HTTP/1.x status
 // line, where a parser alone would wait for the end of a head that never comes. Body bytes read
 // along with the head stay in the connection's buffer or, for an eager parser, in its body.
-// Internal to the gateway module.
+// Internal to the client module.
 
 #include "http_client/connection.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Base64 with padding, for the Basic credentials of proxies and gateway addresses.
+// Base64 with padding, for the Basic credentials of proxies and addresses.
 
 #include <string>
 #include <string_view>

@@ -96,13 +96,9 @@ asio::awaitable<SendResult> send_hops(std::shared_ptr<detail::ClientCore> core, 
 
 }  // namespace
 
-ClientOptions delete_client_options() {
-  return ClientOptions{.total_timeout = std::chrono::seconds(10), .reuse_connections = false};
-}
-
 Result<std::shared_ptr<Client>> Client::create(const asio::any_io_executor& executor,
                                                ClientOptions options) {
-  ProxyRules proxies(options.proxy.value_or(process_proxy_settings()));
+  ProxyRules proxies = options.proxies;
   auto pool = options.reuse_connections ? detail::ConnectionPool::create(executor) : nullptr;
   auto core = std::make_shared<detail::ClientCore>(
       detail::ClientCore{executor, std::move(options), std::move(proxies), std::move(pool)});
@@ -112,6 +108,8 @@ Result<std::shared_ptr<Client>> Client::create(const asio::any_io_executor& exec
 Client::Client(std::shared_ptr<detail::ClientCore> core) : core_(std::move(core)) {}
 
 const asio::any_io_executor& Client::executor() const { return core_->executor; }
+
+const ClientOptions& Client::options() const { return core_->options; }
 
 asio::awaitable<SendResult> send(Request request) {
   if (request.failure()) co_return *request.failure();

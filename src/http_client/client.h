@@ -1,12 +1,12 @@
 #pragma once
-// The gateway HTTP client: HTTP/1.1 on Beast over the program's Asio executors, TLS through
+// A general HTTP/1.1 client on Beast over the program's Asio executors, TLS through
 // OpenSSL. A request in flight holds no thread, thousands may run at once on one client, and
 // pooled keep-alive connections are reused between requests of the same client; an idle
 // client holds no socket, thread or timer. Settings of every client: at most 10 redirects
 // followed, "accept: */*" unless the request names an accept header, TCP keep-alive with 15
 // seconds before the first probe and between probes, idle connections reused for 90 seconds
 // with no limit on their number, TLS 1.2 or later verified against the system's certificate
-// authorities, the proxies given at start-up, and no connect or read timeout.
+// authorities, the proxies of its options, and no connect or read timeout.
 //
 // A request that has been written is never written again by the client: a connection that
 // breaks after the request went out fails the send. Answer bodies are read up to 256 MiB.
@@ -38,15 +38,13 @@ struct ClientOptions {
   std::optional<std::chrono::milliseconds> total_timeout;
   // Whether a connection goes back to the pool after its exchange.
   bool reuse_connections = true;
-  // The proxies to use; absent: those given to `use_proxy_settings`.
-  std::optional<ProxySettings> proxy;
+  // The proxies to use, parsed once and shared with every client given the same rules; by
+  // default none, so every request goes direct.
+  ProxyRules proxies;
   // Set when the client's executor runs one step at a time (an io_context run by one thread,
   // or a strand): connections then run on it directly, without a strand of their own.
   bool serial_executor = false;
 };
-
-// The client of a single DELETE attempt: a 10-second total timeout and a connection of its own.
-ClientOptions delete_client_options();
 
 class Client {
  public:
@@ -57,8 +55,10 @@ class Client {
   // The executor given to `create`; each connection runs on a strand of its own of it, or on
   // it directly when it is serial.
   const boost::asio::any_io_executor& executor() const;
+  // The options given to `create`.
+  const ClientOptions& options() const;
 
-  // For the gateway module itself: `create` makes the core, `send` uses it.
+  // For the client module itself: `create` makes the core, `send` uses it.
   explicit Client(std::shared_ptr<detail::ClientCore> core);
   const std::shared_ptr<detail::ClientCore>& core() const { return core_; }
 

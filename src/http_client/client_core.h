@@ -1,7 +1,7 @@
 #pragma once
 // What a Client holds: its executor, its settings, the proxy rules taken from them, and its
 // pool of idle connections (none for a client that does not reuse connections). Internal to
-// the gateway module.
+// the client module.
 
 #include "http_client/client.h"
 #include "http_client/connection_pool.h"

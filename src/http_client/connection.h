@@ -1,10 +1,10 @@
 #pragma once
-// One connection to the gateway or to a proxy in front of it: a TCP socket, optionally with
+// One connection to a server or to a proxy in front of it: a TCP socket, optionally with
 // TLS over it, the bytes read past the last answer, and the parser of the answer being read.
 // Every operation on a connection runs on its executor, which runs one step at a time (a strand
 // of its own, or the client's executor where that is serial already), so a deadline or a
 // cancellation can close it while a read is pending without racing that read; between
-// exchanges it belongs to whoever took it from the pool. Internal to the gateway module.
+// exchanges it belongs to whoever took it from the pool. Internal to the client module.
 
 #include "http_client/address.h"
 #include "http_client/answer_body.h"
@@ -26,7 +26,7 @@
 
 namespace quillbox::http_client::detail {
 
-// Bytes read from the gateway and not yet parsed; more fail the exchange.
+// Bytes read from the server and not yet parsed; more fail the exchange.
 inline constexpr std::size_t unparsed_bytes_limit = 1024 * 1024;
 using AnswerParser = boost::beast::http::response_parser<AnswerBody>;
 

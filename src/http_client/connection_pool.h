@@ -5,7 +5,7 @@
 // it fires at the oldest connection's expiry, closes what has expired and, while connections
 // remain, waits for the next. When the io_context goes away first, the pool closes its
 // connections and drops its timer, so nothing outlives the context it belongs to. Internal
-// to the gateway module.
+// to the client module.
 
 #include "http_client/connection.h"
 

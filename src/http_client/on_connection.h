@@ -3,7 +3,7 @@
 // into closing that connection: the step's pending operation then ends with operation_aborted.
 // The cancellation is not handed into the spawned coroutine, because Asio 1.81 delivers it there
 // through a post that can run after the coroutine and its cancellation signal are gone.
-// Internal to the gateway module.
+// Internal to the client module.
 
 #include "http_client/connection.h"
 

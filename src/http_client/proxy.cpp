@@ -11,11 +11,6 @@ constexpr std::string_view unsupported_scheme = "the scheme \"{}\" is not suppor
                                                 "proxies are)";
 constexpr std::string_view not_a_proxy_address = "its value is not a proxy address";
 
-ProxySettings& settings_of_process() {
-  static ProxySettings settings;
-  return settings;
-}
-
 Failure unsupported(std::string_view scheme) {
   return fail(fmt::format(unsupported_scheme, scheme));
 }
@@ -28,10 +23,6 @@ Failure unusable(const SendError& failure) {
 }
 
 }  // namespace
-
-void use_proxy_settings(ProxySettings settings) { settings_of_process() = std::move(settings); }
-
-const ProxySettings& process_proxy_settings() { return settings_of_process(); }
 
 Result<std::optional<Proxy>> parse_proxy(const std::optional<std::string>& setting) {
   if (!setting || setting->empty()) return std::optional<Proxy>();
@@ -48,15 +39,32 @@ Result<std::optional<Proxy>> parse_proxy(const std::optional<std::string>& setti
   return std::optional<Proxy>(std::move(proxy));
 }
 
+struct ProxyRules::Parsed {
+  Result<std::optional<Proxy>> http;
+  Result<std::optional<Proxy>> https;
+  NoProxy no_proxy;
+
+  const Result<std::optional<Proxy>>& setting_for(bool tls) const { return tls ? https : http; }
+};
+
 ProxyRules::ProxyRules(const ProxySettings& settings)
-    : http_(parse_proxy(settings.http_proxy)), https_(parse_proxy(settings.https_proxy)),
-      no_proxy_(settings.no_proxy.value_or("")) {}
+    : parsed_(std::make_shared<const Parsed>(Parsed{parse_proxy(settings.http_proxy),
+                                                    parse_proxy(settings.https_proxy),
+                                                    NoProxy(settings.no_proxy.value_or(""))})) {}
 
 Result<const Proxy*> ProxyRules::proxy_for(const Address& target) const {
-  const auto& proxy = target.tls ? https_ : http_;
-  if ((proxy && !*proxy) || no_proxy_.exempts(target.host)) return nullptr;
+  if (!parsed_) return nullptr;
+  const auto& proxy = parsed_->setting_for(target.tls);
+  if ((proxy && !*proxy) || parsed_->no_proxy.exempts(target.host)) return nullptr;
   if (!proxy) return fail(proxy.error());
   return &**proxy;
+}
+
+std::optional<std::string> ProxyRules::unusable_setting(bool tls) const {
+  if (!parsed_) return std::nullopt;
+  const auto& proxy = parsed_->setting_for(tls);
+  if (proxy) return std::nullopt;
+  return proxy.error();
 }
 
 }  // namespace quillbox::http_client

@@ -1,8 +1,9 @@
 #pragma once
-// Which proxy, if any, carries a request to the gateway, decided as the usual environment
+// Which proxy, if any, carries a request to its server, decided as the usual environment
 // variables mean it: `http_proxy` for http addresses, `https_proxy` for https addresses, and
 // `no_proxy` naming the hosts reached directly. The program reads those variables once at
-// start-up and hands them over with `use_proxy_settings`; nothing here reads the environment.
+// start-up, parses them once into ProxyRules and hands those to its clients through their
+// options; nothing here reads the environment.
 //
 // This client speaks to a proxy in plain HTTP only. A proxy setting that is set but names
 // anything else (an https or socks proxy, or a text that is not a proxy address) never lets a
@@ -27,11 +28,6 @@ struct ProxySettings {
   std::optional<std::string> no_proxy;
 };
 
-// The settings of every client created afterwards whose options name none. Called once at
-// start-up, before the first client exists.
-void use_proxy_settings(ProxySettings settings);
-const ProxySettings& process_proxy_settings();
-
 struct Proxy {
   // Where to connect.
   Address address;
@@ -45,9 +41,12 @@ struct Proxy {
 // address".
 Result<std::optional<Proxy>> parse_proxy(const std::optional<std::string>& setting);
 
-// The settings parsed once for a client.
+// The settings parsed once. Copies share the parsed settings, which never change, so one
+// ProxyRules may be handed to any number of clients on any threads.
 class ProxyRules {
  public:
+  // No proxy at all: every request goes direct.
+  ProxyRules() = default;
   explicit ProxyRules(const ProxySettings& settings);
 
   // The proxy for `target`, nullptr for a direct connection, or a failure when the setting for
@@ -55,10 +54,13 @@ class ProxyRules {
   // request must not be sent at all.
   Result<const Proxy*> proxy_for(const Address& target) const;
 
+  // Why the setting for http addresses (for https addresses when `tls` is set) cannot be used,
+  // in the words of `parse_proxy`; nullopt when it is absent, empty or usable.
+  std::optional<std::string> unusable_setting(bool tls) const;
+
  private:
-  Result<std::optional<Proxy>> http_;
-  Result<std::optional<Proxy>> https_;
-  NoProxy no_proxy_;
+  struct Parsed;
+  std::shared_ptr<const Parsed> parsed_;
 };
 
 }  // namespace quillbox::http_client

@@ -1,6 +1,6 @@
 #pragma once
 // Hides the password of an address before the address is shown to anyone: every text that
-// names the configured gateway address or a request's address goes through this one function.
+// names a configured address or a request's address goes through this one function.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 #pragma once
-// Following a redirect answer as browsers and curl do. Internal to the gateway module.
+// Following a redirect answer as browsers and curl do. Internal to the client module.
 
 #include "http_client/request_head.h"
 

@@ -1,11 +1,8 @@
 #include "http_client/request.h"
 
 #include "http_client/address.h"
-#include "json/json_write.h"
-#include "http_client/client.h"
 #include "http_client/url_encoding.h"
-
-#include <fmt/format.h>
+#include "json/json_write.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,10 +48,6 @@ const Header* find_header(const std::vector<Header>& headers, std::string_view n
   return found == headers.end() ? nullptr : &*found;
 }
 
-std::string request_address(std::string_view gateway_url, std::string_view path) {
-  return fmt::format("{}{}", gateway_url, path);
-}
-
 Request start_request(std::shared_ptr<Client> client, Method method, std::string_view address) {
   Request request;
   request.client_ = std::move(client);
@@ -68,15 +61,14 @@ Request start_request(std::shared_ptr<Client> client, Method method, std::string
   return request;
 }
 
-Request apply_api_key(Request request, const std::optional<std::string>& api_key) {
-  if (!api_key || request.failure_) return request;
-  std::string value = fmt::format("Bearer {}", *api_key);
-  if (!std::all_of(value.begin(), value.end(),
+Request with_header(Request request, Header header) {
+  if (request.failure_) return request;
+  if (!std::all_of(header.value.begin(), header.value.end(),
                    [](char c) { return is_allowed_header_byte(static_cast<unsigned char>(c)); })) {
     request.failure_ = SendError{SendErrorKind::builder, std::nullopt};
     return request;
   }
-  request.headers_.push_back({"authorization", std::move(value)});
+  request.headers_.push_back(std::move(header));
   return request;
 }
 
@@ -93,18 +85,6 @@ Request with_query(Request request, const std::vector<QueryPair>& pairs) {
   if (request.failure_ || pairs.empty()) return request;
   append_query(request.address_, pairs);
   return request;
-}
-
-Request delete_request(const std::shared_ptr<Client>& shared, std::string_view gateway_url,
-                       std::string_view path, const std::optional<std::string>& api_key) {
-  std::shared_ptr<Client> client = shared;
-  if (shared) {
-    auto own = Client::create(shared->executor(), delete_client_options());
-    if (own) client = std::move(*own);
-  }
-  auto request =
-      start_request(std::move(client), Method::delete_, request_address(gateway_url, path));
-  return apply_api_key(std::move(request), api_key);
 }
 
 }  // namespace quillbox::http_client

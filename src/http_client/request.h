@@ -1,13 +1,12 @@
 #pragma once
-// A gateway request under construction. Every step takes the request by value and gives it
+// An HTTP request under construction. Every step takes the request by value and gives it
 // back; a request that failed while being built keeps its first failure, every later step
 // leaves it unchanged, and sending it fails at once with that failure before anything
 // reaches the network. Typical use in a request builder:
 //
 //   auto request = http_client::start_request(client, http_client::Method::post,
-//                                      http_client::request_address(gateway_url,
-//                                      "/api/v1/recall"));
-//   request = http_client::apply_api_key(std::move(request), api_key);
+//                                             "https://api.example/v1/items");
+//   request = http_client::with_header(std::move(request), {"authorization", "Bearer k"});
 //   request = http_client::with_json_body(std::move(request), body);
 
 #include "http_client/send_error.h"
@@ -57,7 +56,7 @@ class Request {
  private:
   friend Request start_request(std::shared_ptr<Client> client, Method method,
                                std::string_view address);
-  friend Request apply_api_key(Request request, const std::optional<std::string>& api_key);
+  friend Request with_header(Request request, Header header);
   friend Request with_json_body(Request request, const json::Value& object);
   friend Request with_query(Request request, const std::vector<QueryPair>& pairs);
 
@@ -69,20 +68,16 @@ class Request {
   std::optional<SendError> failure_;
 };
 
-// The gateway's base address immediately followed by the path, nothing added or removed:
-// a base ending in "/" gives a path that begins with "//".
-std::string request_address(std::string_view gateway_url, std::string_view path);
-
 // A request with the method and no headers, body or query of its own, to be sent by
 // `client`. An address that is not an absolute URL with a host fails the request as a
 // "builder error" without address; one whose scheme is neither http nor https fails it as a
 // "builder error" naming the address.
 Request start_request(std::shared_ptr<Client> client, Method method, std::string_view address);
 
-// Adds "authorization: Bearer <key>" when a key is configured (an empty key gives "Bearer "
-// with its trailing blank). A key holding a byte from 0 to 8, 10 to 31, or 127 fails the
-// request instead, so such a key never reaches the network.
-Request apply_api_key(Request request, const std::optional<std::string>& api_key);
+// Adds the header after those already added; its name must be lower case. A value holding a
+// byte from 0 to 8, 10 to 31, or 127 fails the request instead, so such a value never reaches
+// the network.
+Request with_header(Request request, Header header);
 
 // The object as compact JSON (keys in ascending byte order) as the body, with
 // "content-type: application/json" unless the request already names a content type.
@@ -90,12 +85,5 @@ Request with_json_body(Request request, const json::Value& object);
 
 // Appends the pairs, form-encoded and in the order given, to the address's query.
 Request with_query(Request request, const std::vector<QueryPair>& pairs);
-
-// A DELETE for `gateway_url` followed by `path` (already encoded) on a client of its own,
-// built for this one request with a 10-second total timeout and no connection reuse, with
-// the bearer header applied. When that client cannot be built, `shared` sends it instead,
-// without a timeout.
-Request delete_request(const std::shared_ptr<Client>& shared, std::string_view gateway_url,
-                       std::string_view path, const std::optional<std::string>& api_key);
 
 }  // namespace quillbox::http_client

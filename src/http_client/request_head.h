@@ -1,5 +1,5 @@
 #pragma once
-// The bytes of one request's head. Internal to the gateway module.
+// The bytes of one request's head. Internal to the client module.
 
 #include "http_client/address.h"
 #include "http_client/proxy.h"

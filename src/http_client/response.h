@@ -1,5 +1,5 @@
 #pragma once
-// A gateway response whose status line and headers have arrived; the body is read on demand
+// A response whose status line and headers have arrived; the body is read on demand
 // with `read_body`. Dropping a response whose body has not been read closes its connection.
 
 #include "errors/result.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The first bytes of an HTTP/1.x answer: "HTTP/1.", a digit, a blank and three digits. A peer
 // whose first bytes differ from those speaks some other protocol, and its answer can be given
-// up on at once instead of waiting for a head that never comes. Internal to the gateway module.
+// up on at once instead of waiting for a head that never comes. Internal to the client module.
 
 #include <cstddef>
 #include <string_view>

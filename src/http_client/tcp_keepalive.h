@@ -1,5 +1,5 @@
 #pragma once
-// TCP keep-alive probes on a gateway connection, the one socket option that each operating
+// TCP keep-alive probes on a client connection, the one socket option that each operating
 // system spells its own way.
 
 #include <boost/asio/ip/tcp.hpp>

@@ -1,5 +1,5 @@
 #pragma once
-// Percent-encoding of texts that go into a gateway address.
+// Percent-encoding of texts that go into an address.
 
 #include <string>
 #include <string_view>

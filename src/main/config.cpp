@@ -23,23 +23,32 @@ Variable read_either(const char* lower, const char* upper) {
 }
 
 void add_warning(std::vector<std::string>& warnings, std::string_view variable,
-                 const std::optional<std::string>& setting) {
-  const auto proxy = http_client::parse_proxy(setting);
-  if (!proxy) warnings.push_back(fmt::format(unusable_proxy_warning, variable, proxy.error()));
+                 const std::optional<std::string>& reason) {
+  if (reason) warnings.push_back(fmt::format(unusable_proxy_warning, variable, *reason));
 }
 
 }  // namespace
 
-Config read_config() {
+LoggingConfig read_logging_config() {
+  LoggingConfig logging;
+  logging.no_color = read_environment("NO_COLOR");
+  logging.filter = read_environment("QUILLBOX_LOG");
+  return logging;
+}
+
+Config read_config(LoggingConfig logging) {
   Config config;
+  config.logging = std::move(logging);
   config.gateway_url = read_environment("QUILLBOX_GATEWAY_URL").value_or(default_gateway_url);
   config.api_key = read_environment("QUILLBOX_API_KEY");
   config.transport = read_environment("QUILLBOX_MCP_TRANSPORT").value_or("stdio");
-  config.proxy.http_proxy = read_environment("http_proxy");
+  http_client::ProxySettings proxy;
+  proxy.http_proxy = read_environment("http_proxy");
   auto https_proxy = read_either("https_proxy", "HTTPS_PROXY");
-  config.proxy.https_proxy = std::move(https_proxy.value);
+  proxy.https_proxy = std::move(https_proxy.value);
   config.https_proxy_variable = https_proxy.name;
-  config.proxy.no_proxy = read_either("no_proxy", "NO_PROXY").value;
+  proxy.no_proxy = read_either("no_proxy", "NO_PROXY").value;
+  config.proxies = http_client::ProxyRules(proxy);
   return config;
 }
 
@@ -47,8 +56,8 @@ bool selects_http(const std::string& transport) { return transport == "http"; }
 
 std::vector<std::string> proxy_warnings(const Config& config) {
   std::vector<std::string> warnings;
-  add_warning(warnings, "http_proxy", config.proxy.http_proxy);
-  add_warning(warnings, config.https_proxy_variable, config.proxy.https_proxy);
+  add_warning(warnings, "http_proxy", config.proxies.unusable_setting(false));
+  add_warning(warnings, config.https_proxy_variable, config.proxies.unusable_setting(true));
   return warnings;
 }
 

@@ -23,15 +23,15 @@ void emit_listening_event(const std::string& bind_addr) {
 
 }  // namespace
 
-asio::awaitable<Result<void, Error>> serve_http(const Workers& workers, std::string gateway_url,
-                                                std::optional<std::string> api_key) {
+asio::awaitable<Result<void, Error>> serve_http(const Workers& workers,
+                                                tools::GatewaySettings gateway) {
   const auto host = read_environment("QUILLBOX_MCP_HOST").value_or("0.0.0.0");
   const auto port = read_environment("QUILLBOX_MCP_PORT").value_or("7880");
   const auto bind_addr = fmt::format("{}:{}", host, port);
   const auto executor = co_await asio::this_coro::executor;
   auto factory = share_session_server_factory(
       [&workers](const asio::any_io_executor& session) { return workers.other_than(session); },
-      std::move(gateway_url), std::move(api_key));
+      std::move(gateway));
   auto listener = co_await http_server::bind_listener(bind_addr);
   if (!listener) co_return std::move(listener).error();
   auto acceptor = std::move(*listener);

@@ -4,11 +4,11 @@
 
 #include "errors/error.h"
 #include "errors/result.h"
+#include "tools/gateway_settings.h"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace quillbox::program {
@@ -18,7 +18,7 @@ class Workers;
 // Where the MCP service is mounted.
 inline constexpr std::string_view mcp_path = "/mcp";
 
-boost::asio::awaitable<Result<void, Error>>
-serve_http(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key);
+boost::asio::awaitable<Result<void, Error>> serve_http(const Workers& workers,
+                                                       tools::GatewaySettings gateway);
 
 }  // namespace quillbox::program

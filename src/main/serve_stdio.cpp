@@ -10,11 +10,11 @@
 
 namespace quillbox::program {
 
-boost::asio::awaitable<Result<void, Error>>
-serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key) {
+boost::asio::awaitable<Result<void, Error>> serve_stdio(const Workers& workers,
+                                                        tools::GatewaySettings gateway) {
   const auto executor = co_await boost::asio::this_coro::executor;
-  auto created = tools::ToolServer::create({executor, workers.other_than(executor), true},
-                                           std::move(gateway_url), std::move(api_key));
+  auto created =
+      tools::ToolServer::create({executor, workers.other_than(executor), true}, std::move(gateway));
   if (!created) fatal_stop("Client::new(): " + created.error());
   auto server = std::move(*created);
   auto transport = std::make_shared<mcp::StdioTransport>(executor);

@@ -4,17 +4,17 @@
 
 #include "errors/error.h"
 #include "errors/result.h"
+#include "tools/gateway_settings.h"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <optional>
-#include <string>
 
 namespace quillbox::program {
 
 class Workers;
 
-boost::asio::awaitable<Result<void, Error>>
-serve_stdio(const Workers& workers, std::string gateway_url, std::optional<std::string> api_key);
+boost::asio::awaitable<Result<void, Error>> serve_stdio(const Workers& workers,
+                                                        tools::GatewaySettings gateway);
 
 }  // namespace quillbox::program

@@ -1,9 +1,10 @@
 #pragma once
 // The server object of every new HTTP session: a ToolServer built from fresh copies of the
-// configuration, so that sessions share nothing. Its gateway client runs on the session's
-// executor; its heavy work where the placement puts it.
+// configuration, so that sessions share nothing but the proxy rules, which never change. Its
+// gateway client runs on the session's executor; its heavy work where the placement puts it.
 
 #include "mcp/http/session_factory.h"
+#include "tools/gateway_settings.h"
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -19,8 +20,7 @@ using HeavyWorkPlacement =
 
 class SessionServerFactory {
  public:
-  SessionServerFactory(HeavyWorkPlacement heavy_work, std::string gateway_url,
-                       std::optional<std::string> api_key);
+  SessionServerFactory(HeavyWorkPlacement heavy_work, tools::GatewaySettings gateway);
 
   // A ToolServer whose HTTP client cannot be built ends only the connection that asked for
   // it: the fatal text goes to standard error and the process goes on.
@@ -29,16 +29,14 @@ class SessionServerFactory {
 
  private:
   HeavyWorkPlacement heavy_work_;
-  std::string gateway_url_;
-  std::optional<std::string> api_key_;
+  tools::GatewaySettings gateway_;
 };
 
 // One factory shared by every call that the streamable HTTP service makes.
 mcp::SessionFactory share_session_server_factory(HeavyWorkPlacement heavy_work,
-                                                 std::string gateway_url,
-                                                 std::optional<std::string> api_key);
+                                                 tools::GatewaySettings gateway);
 
-// The same, with every session's heavy work on `heavy_work`.
+// The same, with every session's heavy work on `heavy_work` and every request direct.
 mcp::SessionFactory share_session_server_factory(boost::asio::any_io_executor heavy_work,
                                                  std::string gateway_url,
                                                  std::optional<std::string> api_key);

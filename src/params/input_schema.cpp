@@ -1,5 +1,7 @@
 #include "params/input_schema.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 namespace quillbox::params {
@@ -8,6 +10,12 @@ namespace {
 constexpr std::string_view draft_07_uri = "http://json-schema.org/draft-07/schema#";
 
 json::Value type_only(std::string_view type) { return {{"type", std::string(type)}}; }
+
+std::string description(const FieldSchema& field) {
+  if (!field.range) return std::string(field.documentation);
+  return fmt::format(fmt::runtime(field.documentation), fmt::arg("min", field.range->min),
+                     fmt::arg("max", field.range->max));
+}
 
 // An optional field admits null, which the schema states as "nullable" beside a plain
 // "type" rather than as a list of types.
@@ -32,7 +40,7 @@ json::Value property_schema(const FieldSchema& field) {
     break;
   }
   if (field.kind != FieldKind::required_text) schema["nullable"] = true;
-  schema["description"] = std::string(field.documentation);
+  schema["description"] = description(field);
   return schema;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -16,6 +17,7 @@ struct FieldSchema {
   std::string_view name;
   std::string_view documentation;
   FieldKind kind;
+  std::optional<Range> range;
 };
 
 // The schema of a record named `title` with `fields` in declaration order.
@@ -25,7 +27,7 @@ template <class P> json::Value generate_input_schema() {
   constexpr auto& fields = ParamsTable<P>::fields;
   std::array<FieldSchema, fields.size()> shapes{};
   for (std::size_t i = 0; const auto& field : fields) {
-    shapes[i++] = {field.name, field.documentation, field.kind()};
+    shapes[i++] = {field.name, field.documentation, field.kind(), field.range};
   }
   return build_input_schema(ParamsTable<P>::name, shapes);
 }

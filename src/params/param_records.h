@@ -1,6 +1,7 @@
 #pragma once
 // The thirteen parameter records, one per tool, each followed by its field table. The
-// records fill in no defaults and check no ranges: the handlers do that.
+// records fill in no defaults and check no ranges: the handlers do that, with the ranges of
+// these tables.
 
 #include "params/param_field.h"
 
@@ -40,8 +41,8 @@ template <> struct ParamsTable<RecallParams> {
   static constexpr std::array<Field<RecallParams>, 3> fields{{
       {"query", "Natural language query.", &RecallParams::query},
       {"top_k", "Max results (default 10).", &RecallParams::top_k},
-      {"token_budget", "Optional token budget for the packed brief (128-16384).",
-       &RecallParams::token_budget},
+      {"token_budget", "Optional token budget for the packed brief ({min}-{max}).",
+       &RecallParams::token_budget, Range{128, 16384}},
   }};
 };
 
@@ -57,9 +58,10 @@ template <> struct ParamsTable<PreflightParams> {
   static constexpr std::array<Field<PreflightParams>, 4> fields{{
       {"intent", "Plain-language description of what you intend to do.", &PreflightParams::intent},
       {"project", "Optional project slug to scope the search.", &PreflightParams::project},
-      {"token_budget", "Token budget for the returned brief (128-16384, default 4096).",
-       &PreflightParams::token_budget},
-      {"graph_depth", "Graph traversal depth (1-5, default 2).", &PreflightParams::graph_depth},
+      {"token_budget", "Token budget for the returned brief ({min}-{max}, default 4096).",
+       &PreflightParams::token_budget, range_of<RecallParams>("token_budget")},
+      {"graph_depth", "Graph traversal depth ({min}-{max}, default 2).",
+       &PreflightParams::graph_depth, Range{1, 5}},
   }};
 };
 
@@ -77,7 +79,8 @@ template <> struct ParamsTable<GraphParams> {
       {"entity_id",
        "Entity UUID to start from (takes precedence over entity name when both are set).",
        &GraphParams::entity_id},
-      {"depth", "Traversal depth (1-5, default 2).", &GraphParams::depth},
+      {"depth", "Traversal depth ({min}-{max}, default 2).", &GraphParams::depth,
+       range_of<PreflightParams>("graph_depth")},
   }};
 };
 
@@ -96,7 +99,8 @@ template <> struct ParamsTable<GraphEntryPointsParams> {
        &GraphEntryPointsParams::kind},
       {"query", "Optional case-insensitive substring filter on entity name.",
        &GraphEntryPointsParams::query},
-      {"limit", "Maximum results to return (1–100, default 20).", &GraphEntryPointsParams::limit},
+      {"limit", "Maximum results to return ({min}–{max}, default 20).",
+       &GraphEntryPointsParams::limit, Range{1, 100}},
   }};
 };
 
@@ -163,7 +167,8 @@ struct ForgetParams {
 template <> struct ParamsTable<ForgetParams> {
   static constexpr std::string_view name = "ForgetParams";
   static constexpr std::array<Field<ForgetParams>, 1> fields{{
-      {"capsule_id", "Capsule ID to delete (1-128 characters).", &ForgetParams::capsule_id},
+      {"capsule_id", "Capsule ID to delete ({min}-{max} characters).", &ForgetParams::capsule_id,
+       Range{1, 128}},
   }};
 };
 
@@ -186,8 +191,8 @@ struct PkxExportParams {
 template <> struct ParamsTable<PkxExportParams> {
   static constexpr std::string_view name = "PkxExportParams";
   static constexpr std::array<Field<PkxExportParams>, 1> fields{{
-      {"limit", "Maximum concepts to include in the response (1-1000, default 200).",
-       &PkxExportParams::limit},
+      {"limit", "Maximum concepts to include in the response ({min}-{max}, default 200).",
+       &PkxExportParams::limit, Range{1, 1000}},
   }};
 };
 

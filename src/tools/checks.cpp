@@ -1,5 +1,7 @@
 #include "tools/checks.h"
 
+#include "params/param_records.h"
+
 #include <fmt/format.h>
 
 namespace quillbox::tools {
@@ -8,11 +10,9 @@ namespace {
 constexpr std::string_view slug_pattern = "^[a-z0-9][a-z0-9-]{0,63}$";
 constexpr std::size_t max_slug_bytes = 64;
 constexpr std::uint32_t default_depth = 2;
-constexpr std::uint32_t min_depth = 1;
-constexpr std::uint32_t max_depth = 5;
-constexpr std::uint32_t min_token_budget = 128;
-constexpr std::uint32_t max_token_budget = 16384;
-constexpr std::size_t max_capsule_id_bytes = 128;
+constexpr params::Range depth_range = params::range_of<params::GraphParams>("depth");
+constexpr params::Range token_budget_range = params::range_of<params::RecallParams>("token_budget");
+constexpr params::Range capsule_id_bytes = params::range_of<params::ForgetParams>("capsule_id");
 
 bool is_slug_lead(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool is_slug_tail(char c) { return is_slug_lead(c) || c == '-'; }
@@ -37,22 +37,21 @@ Result<void> validate_slug(std::string_view value, std::string_view label) {
 
 Result<std::uint32_t> resolve_depth(std::optional<std::uint32_t> depth) {
   const std::uint32_t value = depth.value_or(default_depth);
-  if (value >= min_depth && value <= max_depth) return value;
+  if (depth_range.contains(value)) return value;
   return fail(fmt::format("invalid depth: value must be between {} and {} inclusive, got {}",
-                          min_depth, max_depth, value));
+                          depth_range.min, depth_range.max, value));
 }
 
 Result<std::uint32_t> validate_token_budget(std::uint32_t value) {
-  if (value >= min_token_budget && value <= max_token_budget) {
-    return value;
-  }
+  if (token_budget_range.contains(value)) return value;
   return fail(fmt::format("invalid token_budget: value must be between {} and {} inclusive, got {}",
-                          min_token_budget, max_token_budget, value));
+                          token_budget_range.min, token_budget_range.max, value));
 }
 
 Result<void> validate_capsule_id(std::string_view id) {
-  if (!id.empty() && id.size() <= max_capsule_id_bytes) return {};
-  return fail("invalid capsule_id: must be 1 to 128 characters");
+  if (capsule_id_bytes.contains(id.size())) return {};
+  return fail(fmt::format("invalid capsule_id: must be {} to {} characters", capsule_id_bytes.min,
+                          capsule_id_bytes.max));
 }
 
 }  // namespace quillbox::tools

@@ -14,13 +14,15 @@ namespace quillbox::tools {
 // letters, digits or hyphens. `label` names the argument in the message.
 Result<void> validate_slug(std::string_view value, std::string_view label);
 
-// A graph depth from 1 to 5; an absent depth resolves to 2.
+// A graph depth within the range of the graph tool's "depth"; an absent depth resolves to 2.
 Result<std::uint32_t> resolve_depth(std::optional<std::uint32_t> depth);
 
-// A token budget from 128 to 16384, for a budget the client gave.
+// A token budget within the range of the recall tool's "token_budget", for a budget the
+// client gave.
 Result<std::uint32_t> validate_token_budget(std::uint32_t value);
 
-// A capsule id of 1 to 128 bytes; its characters are not examined.
+// A capsule id whose length in bytes is within the range of "capsule_id"; its characters are
+// not examined.
 Result<void> validate_capsule_id(std::string_view id);
 
 }  // namespace quillbox::tools

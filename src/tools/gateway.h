@@ -2,19 +2,24 @@
 // The knowledge gateway as the tool handlers reach it: its base address, the optional bearer
 // key and the shared client. Each call builds its request afresh for every attempt (started
 // on the base address joined with the path, the key applied, then the query or the JSON
-// body), sends it under the retry rule of send_with_retry and reads the whole answer before
-// anyone looks at its status. A handler reads as check, call, render:
+// body), sends it under the retry rule of send_with_retry, reads the whole answer before
+// anyone looks at its status, and gives the tool's text that the handler's answer function
+// makes of it. A handler reads as check, call, render:
 //
-//   auto reply = co_await server.gateway.get("/health/ready");
-//   if (!reply) co_return reply.error();  // a failed send, or a gateway still unreachable
-//   co_return render_status(reply->status, reply->body);
+//   const auto depth = resolve_depth(params.depth);
+//   if (!depth) co_return depth.error();
+//   co_return co_await gateway.get("/api/v1/graph/neighbors", {{"depth", std::to_string(*depth)}},
+//                                  [](const GatewayReply& reply) { return graph_text(reply); });
+//
+// A failed send, or a gateway still unreachable, gives its text instead and the answer
+// function is not called.
 
-#include "errors/result.h"
 #include "http_client/client.h"
 #include "http_client/request.h"
 #include "json/json_reader.h"
 #include "render/status_window.h"
 #include "tools/gateway_reply.h"
+#include "tools/tool_result.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -29,31 +34,31 @@
 
 namespace quillbox::tools {
 
-using GatewayCall = boost::asio::awaitable<Result<GatewayReply>>;
+// What a tool makes of the gateway's answer: its text. Called once, where the call runs for a
+// small answer, on the heavy-work executor for a large one; so it must own what it uses.
+using AnswerText = std::function<std::string(GatewayReply reply)>;
+
+using GatewayCall = boost::asio::awaitable<ToolText>;
 
 class Gateway {
  public:
-  // Answers over the heavy-work threshold are read on `heavy_work`; without one, in place.
+  // Answers over the heavy-work threshold are read, rendered and written on `heavy_work`;
+  // without one, in place.
   Gateway(std::string base_url, std::optional<std::string> api_key,
           std::shared_ptr<http_client::Client> client,
           boost::asio::any_io_executor heavy_work = {});
 
   // The path is copied before the call starts, so it need not outlive the call.
-  GatewayCall get(std::string_view path, std::vector<http_client::QueryPair> query = {}) const;
+  GatewayCall get(std::string_view path, std::vector<http_client::QueryPair> query,
+                  AnswerText answer) const;
   // A POST that carries its arguments in the query and has no body.
-  GatewayCall post(std::string_view path, std::vector<http_client::QueryPair> query) const;
-  GatewayCall post_json(std::string_view path, json::Value body) const;
-  GatewayCall put_json(std::string_view path, json::Value body) const;
-  // Every attempt runs on a client of its own with a 10-second total timeout.
-  GatewayCall del(std::string_view path, std::vector<http_client::QueryPair> query = {}) const;
-
-  // The text that `render` makes of `reply`, made on the heavy-work executor when the answer
-  // is over the threshold.
-  boost::asio::awaitable<std::string>
-  render(GatewayReply reply, std::function<std::string(const GatewayReply&)> render) const;
-
-  // Where answers over the heavy-work threshold are read; empty: in place.
-  const boost::asio::any_io_executor& heavy_work() const { return heavy_work_; }
+  GatewayCall post(std::string_view path, std::vector<http_client::QueryPair> query,
+                   AnswerText answer) const;
+  GatewayCall post_json(std::string_view path, json::Value body, AnswerText answer) const;
+  GatewayCall put_json(std::string_view path, json::Value body, AnswerText answer) const;
+  // Every attempt runs on a client of its own, under the delete rule of gateway_request.h.
+  GatewayCall del(std::string_view path, std::vector<http_client::QueryPair> query,
+                  AnswerText answer) const;
 
  private:
   struct Call {
@@ -63,7 +68,7 @@ class Gateway {
     std::optional<json::Value> body;
   };
 
-  GatewayCall exchange(Call call) const;
+  GatewayCall exchange(Call call, AnswerText answer) const;
   http_client::Request build(const Call& call) const;
 
   std::string base_url_;

@@ -1,7 +1,6 @@
 #include "tools/gateway_reply.h"
 
 #include "json/utf8.h"
-#include "tools/heavy_work.h"
 
 namespace asio = boost::asio;
 
@@ -13,16 +12,14 @@ constexpr std::string_view unread_body_text = "no body";
 
 }  // namespace
 
-asio::awaitable<GatewayReply> read_reply(http_client::Response response,
-                                         const asio::any_io_executor& heavy_work) {
+GatewayReply make_reply(std::uint16_t status, Result<std::string, http_client::BodyUnread> body) {
+  if (!body) return GatewayReply{status, std::string(unread_body_text)};
+  return GatewayReply{status, utf8::lossy(*body)};
+}
+
+asio::awaitable<GatewayReply> read_reply(http_client::Response response) {
   auto body = co_await response.read_body();
-  if (!body) co_return GatewayReply{response.status(), std::string(unread_body_text)};
-  if (!heavy_work || !is_heavy_answer(body->size())) {
-    co_return GatewayReply{response.status(), utf8::lossy(*body)};
-  }
-  auto repaired =
-      co_await run_heavy(heavy_work, [body = std::move(*body)] { return utf8::lossy(body); });
-  co_return GatewayReply{response.status(), std::move(repaired)};
+  co_return make_reply(response.status(), std::move(body));
 }
 
 }  // namespace quillbox::tools

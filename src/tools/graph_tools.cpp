@@ -5,7 +5,7 @@
 #include "render/render_entry_points.h"
 #include "render/render_graph.h"
 #include "tools/checks.h"
-#include "tools/tool_server.h"
+#include "tools/gateway.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -27,7 +27,7 @@ constexpr std::string_view missing_entity_text =
 // Searched for in the raw body of a 400 answer: the gateway names the fault this way.
 constexpr std::string_view invalid_entity_id_marker = "invalid_entity_id";
 constexpr std::string_view invalid_entity_id_text = "Invalid entity_id format — must be a UUID.";
-constexpr std::string_view invalid_limit_text = "invalid limit: must be between 1 and 100";
+constexpr std::string_view invalid_limit_text = "invalid limit: must be between {} and {}";
 constexpr std::string_view graph_disabled_text =
     "The graph feature is not enabled on this gateway.";
 
@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, 15> node_kinds = {
     "Error",   "File",  "Function", "Migration", "Test",  "Tool",     "Trait"};
 
 constexpr std::uint32_t default_limit = 20;
-constexpr std::uint32_t max_limit = 100;
+constexpr params::Range limit_range = params::range_of<params::GraphEntryPointsParams>("limit");
 
 Result<void> check_kind(std::string_view kind) {
   if (std::find(node_kinds.begin(), node_kinds.end(), kind) != node_kinds.end()) return {};
@@ -47,7 +47,9 @@ Result<void> check_kind(std::string_view kind) {
 
 Result<std::uint32_t> resolve_limit(std::optional<std::uint32_t> limit) {
   if (!limit) return default_limit;
-  if (*limit < 1 || *limit > max_limit) return fail(std::string(invalid_limit_text));
+  if (!limit_range.contains(*limit)) {
+    return fail(fmt::format(invalid_limit_text, limit_range.min, limit_range.max));
+  }
   return *limit;
 }
 
@@ -97,29 +99,24 @@ std::string entry_points_answer(const GatewayReply& reply, std::string_view kind
 
 }  // namespace
 
-asio::awaitable<std::string> handle_graph(const ToolServer& server, params::GraphParams params) {
+asio::awaitable<ToolText> handle_graph(const Gateway& gateway, params::GraphParams params) {
   const auto depth = resolve_depth(params.depth);
   if (!depth) co_return depth.error();
   if (!params.entity && !params.entity_id) co_return std::string(missing_entity_text);
-  auto reply = co_await server.gateway.get(
-      neighbors_path, neighbors_query(*depth, params.entity, params.entity_id));
-  if (!reply) co_return reply.error();
-  co_return co_await server.gateway.render(std::move(*reply), graph_answer);
+  co_return co_await gateway.get(
+      neighbors_path, neighbors_query(*depth, params.entity, params.entity_id), graph_answer);
 }
 
-asio::awaitable<std::string> handle_graph_entry_points(const ToolServer& server,
-                                                       params::GraphEntryPointsParams params) {
+asio::awaitable<ToolText> handle_graph_entry_points(const Gateway& gateway,
+                                                    params::GraphEntryPointsParams params) {
   if (auto kind = check_kind(params.kind); !kind) co_return kind.error();
   const auto limit = resolve_limit(params.limit);
   if (!limit) co_return limit.error();
   const std::string query = params.query.value_or("");
-  auto reply = co_await server.gateway.get(entry_points_path,
-                                           entry_points_query(params.kind, *limit, query));
-  if (!reply) co_return reply.error();
-  co_return co_await server.gateway.render(std::move(*reply),
-                                           [kind = params.kind, query](const GatewayReply& answer) {
-                                             return entry_points_answer(answer, kind, query);
-                                           });
+  co_return co_await gateway.get(entry_points_path, entry_points_query(params.kind, *limit, query),
+                                 [kind = params.kind, query](const GatewayReply& reply) {
+                                   return entry_points_answer(reply, kind, query);
+                                 });
 }
 
 }  // namespace quillbox::tools

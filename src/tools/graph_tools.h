@@ -4,18 +4,16 @@
 // fails.
 
 #include "params/param_records.h"
+#include "tools/tool_result.h"
 
 #include <boost/asio/awaitable.hpp>
 
-#include <string>
-
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
-boost::asio::awaitable<std::string> handle_graph(const ToolServer& server,
-                                                 params::GraphParams params);
-boost::asio::awaitable<std::string>
-handle_graph_entry_points(const ToolServer& server, params::GraphEntryPointsParams params);
+boost::asio::awaitable<ToolText> handle_graph(const Gateway& gateway, params::GraphParams params);
+boost::asio::awaitable<ToolText> handle_graph_entry_points(const Gateway& gateway,
+                                                           params::GraphEntryPointsParams params);
 
 }  // namespace quillbox::tools

@@ -1,9 +1,10 @@
 #pragma once
 // Work on a gateway answer too large to do where the session runs: reading (UTF-8 repair, JSON
-// parsing) and rendering an answer over `heavy_answer_bytes` runs on the session's heavy-work
-// executor, so the session's other calls (a ping among them) go on being answered meanwhile.
-// Smaller answers are done in place, without a hop or a copy. The awaiting call resumes on its
-// own executor; cancelling it does not stop work already handed over, which holds what it needs.
+// parsing), rendering and writing the tool's text into the call's result, for an answer body
+// over `heavy_answer_bytes`, run together on the session's heavy-work executor in one hop, so
+// the session's other calls (a ping among them) go on being answered meanwhile. Smaller answers
+// are done in place, without a hop or a copy. The awaiting call resumes on its own executor;
+// cancelling it does not stop work already handed over, which holds what it needs.
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>

@@ -2,7 +2,7 @@
 
 #include "render/gateway_messages.h"
 #include "render/render_hydrate_report.h"
-#include "tools/tool_server.h"
+#include "tools/gateway.h"
 
 namespace asio = boost::asio;
 
@@ -11,22 +11,22 @@ namespace {
 
 constexpr std::string_view hydrate_path = "/api/v1/graph/hydrate";
 
+std::string hydrate_answer(const GatewayReply& reply, bool dry_run) {
+  if (!is_success_status(reply.status)) {
+    return render::gateway_error_message(reply.status, reply.body);
+  }
+  return render::render_hydrate_report(reply.body, dry_run);
+}
+
 }  // namespace
 
-asio::awaitable<std::string> handle_hydrate(const ToolServer& server,
-                                            params::HydrateParams params) {
+asio::awaitable<ToolText> handle_hydrate(const Gateway& gateway, params::HydrateParams params) {
   const bool dry_run = params.dry_run.value_or(false);
   std::vector<http_client::QueryPair> query;
   if (dry_run) query.push_back({"dry_run", "true"});
-  auto reply = co_await server.gateway.post(hydrate_path, std::move(query));
-  if (!reply) co_return reply.error();
-  if (!is_success_status(reply->status)) {
-    co_return render::gateway_error_message(reply->status, reply->body);
-  }
-  co_return co_await server.gateway.render(
-      std::move(*reply), [dry_run](const GatewayReply& answer) {
-        return render::render_hydrate_report(answer.body, dry_run);
-      });
+  co_return co_await gateway.post(
+      hydrate_path, std::move(query),
+      [dry_run](const GatewayReply& reply) { return hydrate_answer(reply, dry_run); });
 }
 
 }  // namespace quillbox::tools

@@ -4,16 +4,15 @@
 // the failure; it never fails.
 
 #include "params/param_records.h"
+#include "tools/tool_result.h"
 
 #include <boost/asio/awaitable.hpp>
 
-#include <string>
-
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
-boost::asio::awaitable<std::string> handle_hydrate(const ToolServer& server,
-                                                   params::HydrateParams params);
+boost::asio::awaitable<ToolText> handle_hydrate(const Gateway& gateway,
+                                                params::HydrateParams params);
 
 }  // namespace quillbox::tools

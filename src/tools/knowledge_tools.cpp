@@ -3,8 +3,8 @@
 #include "render/gateway_messages.h"
 #include "render/render_recall.h"
 #include "tools/checks.h"
+#include "tools/gateway.h"
 #include "tools/recall_body.h"
-#include "tools/tool_server.h"
 
 namespace asio = boost::asio;
 
@@ -43,38 +43,41 @@ Result<void> check_preflight(const params::PreflightParams& params) {
   return {};
 }
 
-}  // namespace
-
-asio::awaitable<std::string> handle_ingest(const ToolServer& server, params::IngestParams params) {
-  auto reply = co_await server.gateway.post_json(ingest_path, ingest_body(std::move(params)));
-  if (!reply) co_return reply.error();
-  // The gateway's own answer is passed on as it came.
-  if (is_success_status(reply->status)) co_return std::move(reply->body);
-  co_return render::gateway_error_message(reply->status, reply->body);
+// The gateway's own answer to a success is passed on as it came.
+std::string ingest_answer(GatewayReply reply) {
+  if (is_success_status(reply.status)) return std::move(reply.body);
+  return render::gateway_error_message(reply.status, reply.body);
 }
 
-asio::awaitable<std::string> handle_recall(const ToolServer& server, params::RecallParams params) {
+std::string recall_answer(const GatewayReply& reply) {
+  return render::render_recall(reply.status, reply.body);
+}
+
+std::string preflight_answer(const GatewayReply& reply) {
+  return render::render_preflight(reply.status, reply.body);
+}
+
+}  // namespace
+
+asio::awaitable<ToolText> handle_ingest(const Gateway& gateway, params::IngestParams params) {
+  co_return co_await gateway.post_json(ingest_path, ingest_body(std::move(params)), ingest_answer);
+}
+
+asio::awaitable<ToolText> handle_recall(const Gateway& gateway, params::RecallParams params) {
   if (params.token_budget) {
     if (auto budget = validate_token_budget(*params.token_budget); !budget) {
       co_return budget.error();
     }
   }
-  auto reply = co_await server.gateway.post_json(
-      recall_path, recall_request_body(params.query, params.top_k, params.token_budget));
-  if (!reply) co_return reply.error();
-  co_return co_await server.gateway.render(std::move(*reply), [](const GatewayReply& answer) {
-    return render::render_recall(answer.status, answer.body);
-  });
+  co_return co_await gateway.post_json(
+      recall_path, recall_request_body(params.query, params.top_k, params.token_budget),
+      recall_answer);
 }
 
-asio::awaitable<std::string> handle_preflight(const ToolServer& server,
-                                              params::PreflightParams params) {
+asio::awaitable<ToolText> handle_preflight(const Gateway& gateway, params::PreflightParams params) {
   if (auto checked = check_preflight(params); !checked) co_return checked.error();
-  auto reply = co_await server.gateway.post_json(preflight_path, preflight_body(std::move(params)));
-  if (!reply) co_return reply.error();
-  co_return co_await server.gateway.render(std::move(*reply), [](const GatewayReply& answer) {
-    return render::render_preflight(answer.status, answer.body);
-  });
+  co_return co_await gateway.post_json(preflight_path, preflight_body(std::move(params)),
+                                       preflight_answer);
 }
 
 }  // namespace quillbox::tools

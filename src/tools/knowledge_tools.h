@@ -3,20 +3,17 @@
 // arguments, calls the gateway and answers with one text; it never fails.
 
 #include "params/param_records.h"
+#include "tools/tool_result.h"
 
 #include <boost/asio/awaitable.hpp>
 
-#include <string>
-
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
-boost::asio::awaitable<std::string> handle_ingest(const ToolServer& server,
-                                                  params::IngestParams params);
-boost::asio::awaitable<std::string> handle_recall(const ToolServer& server,
-                                                  params::RecallParams params);
-boost::asio::awaitable<std::string> handle_preflight(const ToolServer& server,
-                                                     params::PreflightParams params);
+boost::asio::awaitable<ToolText> handle_ingest(const Gateway& gateway, params::IngestParams params);
+boost::asio::awaitable<ToolText> handle_recall(const Gateway& gateway, params::RecallParams params);
+boost::asio::awaitable<ToolText> handle_preflight(const Gateway& gateway,
+                                                  params::PreflightParams params);
 
 }  // namespace quillbox::tools

@@ -4,7 +4,7 @@
 #include "render/gateway_messages.h"
 #include "render/render_status.h"
 #include "tools/checks.h"
-#include "tools/tool_server.h"
+#include "tools/gateway.h"
 
 #include <string_view>
 
@@ -21,25 +21,30 @@ constexpr std::string_view export_unavailable =
     "quillbox_pkx_export requires direct database access and is only available on the hosted "
     "MCP server, not in this client build";
 
+std::string forget_answer(const GatewayReply& reply) {
+  if (reply.status == 200 || reply.status == 204) return std::string(capsule_deleted);
+  if (reply.status == 404) return std::string(capsule_not_found);
+  return render::gateway_error_message(reply.status, reply.body);
+}
+
+std::string status_answer(const GatewayReply& reply) {
+  return render::render_status(reply.status, reply.body);
+}
+
 }  // namespace
 
-asio::awaitable<std::string> handle_forget(const ToolServer& server, params::ForgetParams params) {
+asio::awaitable<ToolText> handle_forget(const Gateway& gateway, params::ForgetParams params) {
   if (auto checked = validate_capsule_id(params.capsule_id); !checked) co_return checked.error();
   // Encoded as one segment, so an id holding "/", "?", "#" or dots stays inside the path.
-  auto reply = co_await server.gateway.del(std::string(capsules_path) +
-                                           http_client::encode_path_segment(params.capsule_id));
-  if (!reply) co_return reply.error();
-  if (reply->status == 200 || reply->status == 204) co_return std::string(capsule_deleted);
-  if (reply->status == 404) co_return std::string(capsule_not_found);
-  co_return render::gateway_error_message(reply->status, reply->body);
+  co_return co_await gateway.del(std::string(capsules_path) +
+                                     http_client::encode_path_segment(params.capsule_id),
+                                 {}, forget_answer);
 }
 
-asio::awaitable<std::string> handle_status(const ToolServer& server, params::StatusParams) {
-  auto reply = co_await server.gateway.get(health_path);
-  if (!reply) co_return reply.error();
-  co_return render::render_status(reply->status, reply->body);
+asio::awaitable<ToolText> handle_status(const Gateway& gateway, params::StatusParams) {
+  co_return co_await gateway.get(health_path, {}, status_answer);
 }
 
-asio::awaitable<std::string> handle_pkx_export() { co_return std::string(export_unavailable); }
+asio::awaitable<ToolText> handle_pkx_export() { co_return std::string(export_unavailable); }
 
 }  // namespace quillbox::tools

@@ -4,22 +4,19 @@
 // and an unexpected status are all texts.
 
 #include "params/param_records.h"
+#include "tools/tool_result.h"
 
 #include <boost/asio/awaitable.hpp>
 
-#include <string>
-
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
 // DELETE /api/v1/capsules/<id encoded as one path segment> on a client of its own per attempt.
-boost::asio::awaitable<std::string> handle_forget(const ToolServer& server,
-                                                  params::ForgetParams params);
+boost::asio::awaitable<ToolText> handle_forget(const Gateway& gateway, params::ForgetParams params);
 // GET /health/ready, rendered whatever the status.
-boost::asio::awaitable<std::string> handle_status(const ToolServer& server,
-                                                  params::StatusParams params);
+boost::asio::awaitable<ToolText> handle_status(const Gateway& gateway, params::StatusParams params);
 // The fixed text, at once: nothing is sent and no argument is looked at.
-boost::asio::awaitable<std::string> handle_pkx_export();
+boost::asio::awaitable<ToolText> handle_pkx_export();
 
 }  // namespace quillbox::tools

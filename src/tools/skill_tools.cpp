@@ -4,7 +4,7 @@
 #include "render/gateway_messages.h"
 #include "render/render_skill_list.h"
 #include "tools/checks.h"
-#include "tools/tool_server.h"
+#include "tools/gateway.h"
 
 #include <fmt/format.h>
 
@@ -65,66 +65,79 @@ json::Value upsert_body(const params::SkillUpsertParams& params) {
           {"project", params.project ? json::Value(*params.project) : json::Value()}};
 }
 
-std::string upsert_text(std::string_view name, const GatewayReply& reply) {
+std::string upsert_answer(std::string_view name, const GatewayReply& reply) {
+  if (reply.status != 200 && reply.status != 201) {
+    return render::gateway_error_message(reply.status, reply.body);
+  }
   const auto scope = json::text_or(json::member(parse_or_null(reply.body), "scope"), tenant_global);
   return fmt::format("Skill '{}' {} ({}).", name, reply.status == 201 ? "saved" : "updated", scope);
 }
 
+std::string get_answer(std::string_view name, const GatewayReply& reply) {
+  if (reply.status == 200) return skill_text(name, reply.body);
+  if (reply.status == 404) return not_found(name);
+  return render::gateway_error_message(reply.status, reply.body);
+}
+
+std::string list_answer(const GatewayReply& reply) {
+  if (is_success_status(reply.status)) return skill_list_text(reply.body);
+  return render::gateway_error_message(reply.status, reply.body);
+}
+
+// The scope shown is the one asked for; the gateway's answer never names it.
+std::string delete_answer(std::string_view name, const std::optional<std::string>& project,
+                          const GatewayReply& reply) {
+  if (reply.status == 204) {
+    const std::string scope =
+        project ? fmt::format("project:{}", *project) : std::string(tenant_global);
+    return fmt::format("Skill '{}' deleted ({}).", name, scope);
+  }
+  if (reply.status == 404) return not_found(name);
+  return render::gateway_error_message(reply.status, reply.body);
+}
+
 }  // namespace
 
-asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
-                                                 params::SkillUpsertParams params) {
+asio::awaitable<ToolText> handle_skill_upsert(const Gateway& gateway,
+                                              params::SkillUpsertParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
   if (params.content.empty()) co_return std::string(empty_content);
-  auto reply = co_await server.gateway.put_json(skill_path(params.name), upsert_body(params));
-  if (!reply) co_return reply.error();
-  if (reply->status == 200 || reply->status == 201) co_return upsert_text(params.name, *reply);
-  co_return render::gateway_error_message(reply->status, reply->body);
+  co_return co_await gateway.put_json(
+      skill_path(params.name), upsert_body(params),
+      [name = params.name](const GatewayReply& reply) { return upsert_answer(name, reply); });
 }
 
-asio::awaitable<std::string> handle_skill_get(const ToolServer& server,
-                                              params::SkillGetParams params) {
+asio::awaitable<ToolText> handle_skill_get(const Gateway& gateway, params::SkillGetParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
-  auto reply = co_await server.gateway.get(skill_path(params.name), project_query(params.project));
-  if (!reply) co_return reply.error();
-  if (reply->status == 200) co_return skill_text(params.name, reply->body);
-  if (reply->status == 404) co_return not_found(params.name);
-  co_return render::gateway_error_message(reply->status, reply->body);
+  co_return co_await gateway.get(
+      skill_path(params.name), project_query(params.project),
+      [name = params.name](const GatewayReply& reply) { return get_answer(name, reply); });
 }
 
-asio::awaitable<std::string> handle_skill_list(const ToolServer& server,
-                                               params::SkillListParams params) {
+asio::awaitable<ToolText> handle_skill_list(const Gateway& gateway,
+                                            params::SkillListParams params) {
   if (params.project) {
     if (auto checked = validate_slug(*params.project, "project"); !checked) {
       co_return checked.error();
     }
   }
-  auto reply = co_await server.gateway.get(skills_path, project_query(params.project));
-  if (!reply) co_return reply.error();
-  if (is_success_status(reply->status)) {
-    co_return co_await server.gateway.render(
-        std::move(*reply), [](const GatewayReply& answer) { return skill_list_text(answer.body); });
-  }
-  co_return render::gateway_error_message(reply->status, reply->body);
+  co_return co_await gateway.get(skills_path, project_query(params.project), list_answer);
 }
 
-asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
-                                                 params::SkillDeleteParams params) {
+asio::awaitable<ToolText> handle_skill_delete(const Gateway& gateway,
+                                              params::SkillDeleteParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
     co_return checked.error();
   }
-  // The scope shown is the one asked for; the gateway's answer never names it.
-  const std::string scope =
-      params.project ? fmt::format("project:{}", *params.project) : std::string(tenant_global);
-  auto reply = co_await server.gateway.del(skill_path(params.name), project_query(params.project));
-  if (!reply) co_return reply.error();
-  if (reply->status == 204) co_return fmt::format("Skill '{}' deleted ({}).", params.name, scope);
-  if (reply->status == 404) co_return not_found(params.name);
-  co_return render::gateway_error_message(reply->status, reply->body);
+  co_return co_await gateway.del(
+      skill_path(params.name), project_query(params.project),
+      [name = params.name, project = params.project](const GatewayReply& reply) {
+        return delete_answer(name, project, reply);
+      });
 }
 
 }  // namespace quillbox::tools

@@ -5,26 +5,25 @@
 // handlers never fail: every outcome is a text.
 
 #include "params/param_records.h"
+#include "tools/tool_result.h"
 
 #include <boost/asio/awaitable.hpp>
 
-#include <string>
-
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
 // PUT /api/v1/skills/<name> with {"content", "project" (null when not given)}.
-boost::asio::awaitable<std::string> handle_skill_upsert(const ToolServer& server,
-                                                        params::SkillUpsertParams params);
+boost::asio::awaitable<ToolText> handle_skill_upsert(const Gateway& gateway,
+                                                     params::SkillUpsertParams params);
 // GET /api/v1/skills/<name>, with ?project= when given.
-boost::asio::awaitable<std::string> handle_skill_get(const ToolServer& server,
-                                                     params::SkillGetParams params);
+boost::asio::awaitable<ToolText> handle_skill_get(const Gateway& gateway,
+                                                  params::SkillGetParams params);
 // GET /api/v1/skills, with ?project= when given.
-boost::asio::awaitable<std::string> handle_skill_list(const ToolServer& server,
-                                                      params::SkillListParams params);
+boost::asio::awaitable<ToolText> handle_skill_list(const Gateway& gateway,
+                                                   params::SkillListParams params);
 // DELETE /api/v1/skills/<name> on a client of its own per attempt, with ?project= when given.
-boost::asio::awaitable<std::string> handle_skill_delete(const ToolServer& server,
-                                                        params::SkillDeleteParams params);
+boost::asio::awaitable<ToolText> handle_skill_delete(const Gateway& gateway,
+                                                     params::SkillDeleteParams params);
 
 }  // namespace quillbox::tools

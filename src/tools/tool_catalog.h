@@ -18,7 +18,7 @@
 
 namespace quillbox::tools {
 
-class ToolServer;
+class Gateway;
 
 // A tool as tools/list shows it; the input schema is shared, never copied.
 struct Tool {
@@ -27,9 +27,10 @@ struct Tool {
   std::shared_ptr<const json::Value> input_schema;
 };
 
-// The context of one tools/call, moved into the tool's call function.
+// The context of one tools/call, moved into the tool's call function. The handlers reach the
+// gateway of the server that serves the call, and nothing else of it.
 struct ToolInvocation {
-  const ToolServer& server;
+  const Gateway& gateway;
   std::string name;
   std::optional<json::Value> arguments;
   mcp::RequestContext context;

@@ -22,4 +22,15 @@ mcp::ResultJson tool_text_result(std::string_view text) {
   return {std::move(result)};
 }
 
+ToolText ToolText::written(mcp::ResultJson result) {
+  ToolText text(std::move(result.text));
+  text.written_ = true;
+  return text;
+}
+
+mcp::ResultJson ToolText::into_result() && {
+  if (written_) return {std::move(text_)};
+  return tool_text_result(text_);
+}
+
 }  // namespace quillbox::tools

@@ -19,21 +19,22 @@ ToolServer::ToolServer(Gateway gateway, ToolCatalog catalog)
     : gateway(std::move(gateway)), tool_catalog(std::move(catalog)) {}
 
 Result<std::shared_ptr<ToolServer>> ToolServer::create(const ServerExecutors& executors,
-                                                       std::string gateway_url,
-                                                       std::optional<std::string> api_key) {
+                                                       GatewaySettings gateway) {
   auto client = http_client::Client::create(
       executors.session,
-      http_client::ClientOptions{.serial_executor = executors.session_is_serial});
+      http_client::ClientOptions{.proxies = std::move(gateway.proxies),
+                                 .serial_executor = executors.session_is_serial});
   if (!client) return fail(std::move(client).error());
-  return std::make_shared<ToolServer>(
-      Gateway(std::move(gateway_url), std::move(api_key), std::move(*client), executors.heavy_work),
-      build_tool_catalog());
+  return std::make_shared<ToolServer>(Gateway(std::move(gateway.url), std::move(gateway.api_key),
+                                              std::move(*client), executors.heavy_work),
+                                      build_tool_catalog());
 }
 
 Result<std::shared_ptr<ToolServer>> ToolServer::create(const asio::any_io_executor& executor,
                                                        std::string gateway_url,
                                                        std::optional<std::string> api_key) {
-  return create(ServerExecutors{executor, executor}, std::move(gateway_url), std::move(api_key));
+  return create(ServerExecutors{executor, executor},
+                GatewaySettings{std::move(gateway_url), std::move(api_key), {}});
 }
 
 std::string_view ToolServer::instructions() const { return server_instructions; }
@@ -64,7 +65,7 @@ asio::awaitable<mcp::Outcome> ToolServer::call_tool(std::string name,
   const ToolEntry* entry = find_tool(tool_catalog, name);
   if (!entry) co_return mcp::ErrorData{mcp::invalid_params, "tool not found"};
   co_return co_await (*entry->call)(
-      ToolInvocation{*this, std::move(name), std::move(arguments), std::move(context)});
+      ToolInvocation{gateway, std::move(name), std::move(arguments), std::move(context)});
 }
 
 }  // namespace quillbox::tools

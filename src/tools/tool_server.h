@@ -7,6 +7,7 @@
 #include "http_client/client.h"
 #include "mcp/protocol/service.h"
 #include "tools/gateway.h"
+#include "tools/gateway_settings.h"
 #include "tools/tool_catalog.h"
 
 #include <memory>
@@ -15,8 +16,8 @@
 
 namespace quillbox::tools {
 
-// Where a server's work runs: its gateway client on the session's executor, the reading and
-// rendering of large answers on the heavy-work executor.
+// Where a server's work runs: its gateway client on the session's executor, the reading,
+// rendering and writing of large answers on the heavy-work executor.
 struct ServerExecutors {
   boost::asio::any_io_executor session;
   boost::asio::any_io_executor heavy_work;
@@ -28,9 +29,8 @@ class ToolServer final : public mcp::Service {
  public:
   // The new server, or the HTTP client's description of why it could not be built.
   static Result<std::shared_ptr<ToolServer>> create(const ServerExecutors& executors,
-                                                    std::string gateway_url,
-                                                    std::optional<std::string> api_key);
-  // All of its work on `executor`.
+                                                    GatewaySettings gateway);
+  // All of its work on `executor`, and every request direct.
   static Result<std::shared_ptr<ToolServer>> create(const boost::asio::any_io_executor& executor,
                                                     std::string gateway_url,
                                                     std::optional<std::string> api_key);

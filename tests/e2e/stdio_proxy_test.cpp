@@ -100,5 +100,34 @@ TEST(StdioProxy, CallsThatCannotBeSentAnswerBuilderErrorAndAnUnusableProxyIsName
   EXPECT_TRUE(proxy.requests().empty());
 }
 
+// The proxy variables read at start-up reach every client of the session: the shared one and
+// the one that each delete attempt builds for itself.
+TEST(StdioProxy, AUsableProxyCarriesEveryCallDeletesIncluded) {
+  FakeGateway proxy;
+  const std::string gateway_url = "http://gateway.invalid:7878";
+  ChildProcess child(QUILLBOX_BINARY, test_environment({{"QUILLBOX_GATEWAY_URL", gateway_url},
+                                                        {"http_proxy", proxy.url()}}));
+  child.write_stdin(handshake);
+  child.read_stdout_line();
+  child.write_stdin(recall);
+  EXPECT_EQ(child.read_stdout_line().value_or(""),
+            R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":)"
+            R"("{}"}],"isError":false}})");
+  child.write_stdin(
+      R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"quillbox_forget",)"
+      R"("arguments":{"capsule_id":"c-1"}}})"
+      "\n");
+  EXPECT_EQ(child.read_stdout_line().value_or(""),
+            R"({"jsonrpc":"2.0","id":3,"result":{"content":[{"type":"text","text":)"
+            R"("Capsule deleted successfully."}],"isError":false}})");
+  child.close_stdin();
+  EXPECT_EQ(child.wait(), 0);
+  const auto requests = proxy.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, gateway_url + "/api/v1/recall");
+  EXPECT_EQ(requests[1].method, "DELETE");
+  EXPECT_EQ(requests[1].target, gateway_url + "/api/v1/capsules/c-1");
+}
+
 }  // namespace
 }  // namespace quillbox::test

@@ -219,7 +219,7 @@ TEST(HttpClientAnswers, AProxyThatDoesNotSpeakHttpFailsTheTunnelAtOnce) {
     FakeGateway proxy;
     proxy.greet_each_connection(greeting);
     ClientOptions options{.total_timeout = 1s};
-    options.proxy = ProxySettings{.https_proxy = proxy.url()};
+    options.proxies = ProxyRules({.https_proxy = proxy.url()});
     const std::string address = "https://gateway.invalid/x";
     const auto [result, closed] = exchange_and_closed(proxy, get(address), options);
     ASSERT_TRUE(result.error) << greeting;

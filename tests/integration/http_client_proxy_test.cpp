@@ -17,8 +17,8 @@ using test::get;
 
 ClientOptions through(const FakeGateway& proxy, std::optional<std::string> no_proxy = {}) {
   ClientOptions options;
-  options.proxy = ProxySettings{.http_proxy = fmt::format("http://u:p@127.0.0.1:{}", proxy.port()),
-                                .no_proxy = std::move(no_proxy)};
+  options.proxies = ProxyRules({.http_proxy = fmt::format("http://u:p@127.0.0.1:{}", proxy.port()),
+                                .no_proxy = std::move(no_proxy)});
   return options;
 }
 
@@ -63,9 +63,9 @@ ClientOptions with_proxies(std::optional<std::string> http_proxy,
                            std::optional<std::string> https_proxy,
                            std::optional<std::string> no_proxy = {}) {
   ClientOptions options;
-  options.proxy = ProxySettings{.http_proxy = std::move(http_proxy),
+  options.proxies = ProxyRules({.http_proxy = std::move(http_proxy),
                                 .https_proxy = std::move(https_proxy),
-                                .no_proxy = std::move(no_proxy)};
+                                .no_proxy = std::move(no_proxy)});
   return options;
 }
 

@@ -28,7 +28,7 @@ TEST(HttpClientRedirects, SeeOtherTurnsAPostIntoAGetWhileTemporaryKeepsMethodAnd
     gateway.enqueue(Answer(c.status, "", {{"Location", "next?x=1"}}));
     const auto result = exchange([&](const std::shared_ptr<Client>& client) {
       auto request = start_request(client, Method::post, gateway.url() + "/a/b");
-      request = apply_api_key(std::move(request), std::string("k"));
+      request = with_header(std::move(request), {"authorization", "Bearer k"});
       return with_json_body(std::move(request), json::Value::object({{"k", "v"}}));
     });
     EXPECT_EQ(result.body, "{}") << c.status;
@@ -48,8 +48,8 @@ TEST(HttpClientRedirects, AuthorizationStaysBehindWhenARedirectLeavesTheOrigin) 
   gateway.enqueue(Answer(302, "", {{"Location", elsewhere.url() + "/there"}}));
   elsewhere.enqueue(Answer(307, "", {{"Location", gateway.url() + "/back"}}));
   const auto result = exchange([&](const std::shared_ptr<Client>& client) {
-    return apply_api_key(start_request(client, Method::get, gateway.url() + "/here"),
-                         std::string("secret"));
+    return with_header(start_request(client, Method::get, gateway.url() + "/here"),
+                       {"authorization", "Bearer secret"});
   });
   EXPECT_EQ(result.body, "{}");
   const auto requests = gateway.requests();

@@ -49,42 +49,40 @@ TEST(HttpClient, SendsEachMethodWithItsHeadersAndBodyBytes) {
     std::string body;
   } cases[] = {
       {[&](const std::shared_ptr<Client>& client) {
-         auto request =
-             start_request(client, Method::post, request_address(gateway.url(), "/api/v1/recall"));
-         return with_json_body(apply_api_key(std::move(request), std::string()), body);
+         auto request = start_request(client, Method::post, gateway.url() + "/api/v1/recall");
+         return with_json_body(with_header(std::move(request), {"authorization", "Bearer "}), body);
        },
        "POST /api/v1/recall HTTP/1.1\r\n" + host +
            "authorization: Bearer \r\ncontent-type: application/json\r\naccept: */*\r\n"
            "Content-Length: 26\r\n\r\n",
        R"({"content":"c","name":"n"})"},
       {[&](const std::shared_ptr<Client>& client) {
-         auto request = start_request(
-             client, Method::get, request_address(gateway.url() + "/", "/api/v1/graph/neighbors"));
-         request = apply_api_key(std::move(request), std::string("k\x80\xFF"));
+         auto request =
+             start_request(client, Method::get, gateway.url() + "//api/v1/graph/neighbors");
+         request = with_header(std::move(request), {"authorization", "Bearer k\x80\xFF"});
          return with_query(std::move(request), {{"depth", "2"}, {"entity", "a b&c"}});
        },
        "GET //api/v1/graph/neighbors?depth=2&entity=a+b%26c HTTP/1.1\r\n" + host +
            "authorization: Bearer k\x80\xFF\r\naccept: */*\r\n\r\n",
        ""},
       {[&](const std::shared_ptr<Client>& client) {
-         auto request = start_request(client, Method::put,
-                                      request_address(gateway.url(), "/api/v1/skills/s-1"));
+         auto request = start_request(client, Method::put, gateway.url() + "/api/v1/skills/s-1");
          return with_json_body(std::move(request), body);
        },
        "PUT /api/v1/skills/s-1 HTTP/1.1\r\n" + host +
            "content-type: application/json\r\naccept: */*\r\nContent-Length: 26\r\n\r\n",
        R"({"content":"c","name":"n"})"},
       {[&](const std::shared_ptr<Client>& client) {
-         auto request = start_request(client, Method::post,
-                                      request_address(gateway.url(), "/api/v1/graph/hydrate"));
+         auto request =
+             start_request(client, Method::post, gateway.url() + "/api/v1/graph/hydrate");
          return with_query(std::move(request), {{"dry_run", "true"}});
        },
        "POST /api/v1/graph/hydrate?dry_run=true HTTP/1.1\r\n" + host +
            "accept: */*\r\nContent-Length: 0\r\n\r\n",
        ""},
       {[&](const std::shared_ptr<Client>& client) {
-         return delete_request(client, gateway.url(),
-                               "/api/v1/capsules/" + encode_path_segment("a/b c"), std::nullopt);
+         return start_request(client, Method::delete_,
+                              gateway.url() + "/api/v1/capsules/" + encode_path_segment("a/b c"));
        },
        "DELETE /api/v1/capsules/a%2Fb%20c HTTP/1.1\r\n" + host + "accept: */*\r\n\r\n", ""},
   };
@@ -160,27 +158,6 @@ TEST(HttpClient, KeepsTheStatusWhenTheBodyBreaksOff) {
   EXPECT_EQ(result.body, std::nullopt);
 }
 
-TEST(HttpClient, ReusesPooledConnectionsButNeverForDeletes) {
-  FakeGateway gateway;
-  run_async([&]() -> asio::awaitable<int> {
-    const auto client = make_client(co_await asio::this_coro::executor);
-    for (int i = 0; i < 2; ++i)
-      co_await exchange_on(client, get(gateway.url() + "/get"));
-    for (int i = 0; i < 2; ++i) {
-      co_await exchange_on(client, [&](const std::shared_ptr<Client>& shared) {
-        return delete_request(shared, gateway.url(), "/delete", std::nullopt);
-      });
-    }
-    co_return 0;
-  });
-  const auto requests = gateway.requests();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[0].connection, requests[1].connection);
-  EXPECT_NE(requests[2].connection, requests[0].connection);
-  EXPECT_NE(requests[3].connection, requests[2].connection);
-  EXPECT_TRUE(gateway.wait_for_open_connections(0));  // the pool went with its client
-}
-
 TEST(HttpClient, RunsManyRequestsAtOnce) {
   FakeGateway gateway;
   Answer slow(200, "slow");
@@ -207,38 +184,6 @@ TEST(HttpClient, RunsManyRequestsAtOnce) {
   });
   EXPECT_EQ(gateway.requests().size(), static_cast<std::size_t>(count));
   EXPECT_LT(took, 2s);
-}
-
-TEST(HttpClient, DeleteGivesUpAfterTenSecondsWaitingForTheHeadOrTheBody) {
-  FakeGateway gateway;
-  gateway.enqueue(Fault::never_answer);
-  Answer stalled(200, "0123456789");
-  stalled.body_end = BodyEnd::stalled;
-  gateway.enqueue(stalled);
-  const auto [a, b] = run_async([&]() -> asio::awaitable<std::tuple<Exchange, Exchange>> {
-    const auto client = make_client(co_await asio::this_coro::executor);
-    const auto delete_path = [&](std::string path) -> Build {
-      return [&gateway, path](const std::shared_ptr<Client>& shared) {
-        return delete_request(shared, gateway.url(), path, std::nullopt);
-      };
-    };
-    auto first = exchange_on(client, delete_path("/a"));
-    auto second = exchange_on(client, delete_path("/b"));
-    co_return co_await (std::move(first) && std::move(second));
-  });
-  // The two run at once; the one that arrived first met the silent answer.
-  const bool a_first = gateway.requests().at(0).target == "/a";
-  const Exchange& silent = a_first ? a : b;
-  const Exchange& cut = a_first ? b : a;
-  ASSERT_TRUE(silent.error);
-  EXPECT_EQ(silent.error->kind, SendErrorKind::timeout);
-  EXPECT_FALSE(cut.error);
-  EXPECT_EQ(cut.status, 200);
-  EXPECT_EQ(cut.body, std::nullopt);
-  for (const auto& result : {silent, cut}) {
-    EXPECT_GE(result.took, 10s);
-    EXPECT_LT(result.took, 11s);
-  }
 }
 
 // Races the exchange against a timer that cancels it once the gateway holds the request.

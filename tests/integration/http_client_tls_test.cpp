@@ -70,8 +70,8 @@ TEST_F(HttpClientTls, HttpsThroughAProxyGoesThroughAConnectTunnel) {
   FakeGateway proxy;
   proxy.enqueue(test::Tunnel{gateway.port()});
   ClientOptions options;
-  options.proxy =
-      ProxySettings{.https_proxy = fmt::format("user:p%40ss@127.0.0.1:{}", proxy.port())};
+  options.proxies =
+      ProxyRules({.https_proxy = fmt::format("user:p%40ss@127.0.0.1:{}", proxy.port())});
   const auto result =
       exchange(get(fmt::format("https://localhost:{}/api/v1/skills", gateway.port())), options);
   EXPECT_EQ(result.body, "{}");

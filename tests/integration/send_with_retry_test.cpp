@@ -1,5 +1,6 @@
 #include "render/gateway_messages.h"
 #include "tools/gateway_reply.h"
+#include "tools/gateway_request.h"
 #include "tools/send_with_retry.h"
 #include "support/fake_gateway.h"
 #include "support/run_async.h"
@@ -41,10 +42,9 @@ asio::awaitable<Outcome> call_on(std::shared_ptr<http_client::Client> client,
   const auto start = std::chrono::steady_clock::now();
   auto sent = co_await tools::send_with_retry(gateway_url, [&] {
     ++outcome.builds;
-    auto request =
-        http_client::start_request(client, http_client::Method::post,
-                                   http_client::request_address(gateway_url, "/api/v1/recall"));
-    return http_client::apply_api_key(std::move(request), api_key);
+    auto request = http_client::start_request(
+        client, http_client::Method::post, tools::request_address(gateway_url, "/api/v1/recall"));
+    return tools::apply_api_key(std::move(request), api_key);
   });
   if (!sent) {
     outcome.text = sent.error();

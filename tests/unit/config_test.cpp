@@ -1,5 +1,6 @@
 // The configuration read from the environment: defaults, empty values kept, values that are
-// not UTF-8 counted as unset, the transport switch, and the warnings about proxy variables.
+// not UTF-8 counted as unset, the logging variables, the transport switch, and the warnings
+// about proxy variables.
 
 #include "main/config.h"
 #include "main/environment.h"
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillbox {
@@ -27,7 +29,7 @@ program::Config config_with(const std::optional<std::string>& value) {
       unsetenv(name);
     }
   }
-  auto config = program::read_config();
+  auto config = program::read_config({});
   for (const auto* name : variables)
     unsetenv(name);
   return config;
@@ -49,6 +51,37 @@ TEST(Config, UnsetAndNotUtf8TakeTheDefaultsWhileEmptyStaysEmpty) {
   EXPECT_EQ(odd.api_key, " Http \xC3\xA9");
 }
 
+TEST(Config, LoggingVariablesAreReadFirstAndKeptAsTheyStand) {
+  const struct {
+    std::optional<std::string> no_color;
+    std::optional<std::string> filter;
+    program::LoggingConfig read;
+  } cases[] = {
+      {std::nullopt, std::nullopt, {std::nullopt, std::nullopt}},
+      {"", "", {"", ""}},
+      {"1", "quillbox_mcp=debug,warn", {"1", "quillbox_mcp=debug,warn"}},
+      {"a\xFF", "info\xFF", {std::nullopt, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [name, value] :
+         {std::pair{"NO_COLOR", c.no_color}, {"QUILLBOX_LOG", c.filter}}) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    const auto logging = program::read_logging_config();
+    unsetenv("NO_COLOR");
+    unsetenv("QUILLBOX_LOG");
+    EXPECT_EQ(logging.no_color, c.read.no_color) << c.no_color.value_or("<unset>");
+    EXPECT_EQ(logging.filter, c.read.filter) << c.filter.value_or("<unset>");
+    const auto config = program::read_config(logging);
+    EXPECT_EQ(config.logging.no_color, c.read.no_color);
+    EXPECT_EQ(config.logging.filter, c.read.filter);
+  }
+}
+
 constexpr const char* proxy_variables[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy",
                                            "NO_PROXY"};
 
@@ -58,7 +91,7 @@ program::Config config_with_proxies(const std::map<std::string, std::string>& va
     unsetenv(name);
   for (const auto& [name, value] : values)
     setenv(name.c_str(), value.c_str(), 1);
-  auto config = program::read_config();
+  auto config = program::read_config({});
   for (const auto* name : proxy_variables)
     unsetenv(name);
   return config;

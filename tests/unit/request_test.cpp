@@ -15,81 +15,13 @@ class RequestBuilding : public ::testing::Test {
   boost::asio::io_context io;
   std::shared_ptr<Client> client = *Client::create(io.get_executor());
 
-  Request post(std::string_view gateway_url, std::string_view path) {
-    return start_request(client, Method::post, request_address(gateway_url, path));
+  Request post(std::string_view base, std::string_view path) {
+    return start_request(client, Method::post, std::string(base) + std::string(path));
   }
 };
 
-TEST_F(RequestBuilding, JoinsBaseAndPathAsTheyStandAndRejectsAddressesWithoutHost) {
-  struct Case {
-    std::string gateway_url;
-    std::string path;
-    std::string address;                      // when the request is built
-    std::optional<std::string> failure_text;  // when it is not
-  };
-  const Case cases[] = {
-      {"http://127.0.0.1:8080", "/api/v1/recall", "http://127.0.0.1:8080/api/v1/recall", {}},
-      {"http://127.0.0.1:8080/", "/api/v1/recall", "http://127.0.0.1:8080//api/v1/recall", {}},
-      {"https://gw.example/base", "/health/ready", "https://gw.example/base/health/ready", {}},
-      {"http://gw", "/api/v1/capsules/a%2Fb%20c", "http://gw/api/v1/capsules/a%2Fb%20c", {}},
-      {"http://gw/a/..", "/x", "http://gw/a/../x", {}},
-      {"not a url", "/api", "", "builder error"},
-      {"", "/api", "", "builder error"},
-      {"http://", "", "", "builder error"},
-      {"localhost:8080", "/api", "", "builder error"},
-      {"http://gw:99999", "/api", "", "builder error"},
-      {"http://exa mple.test", "/api", "", "builder error"},
-      {"http://gw.example /", "/api", "", "builder error"},
-      {"ftp://gw", "/api", "", "builder error for url (ftp://gw/api)"},
-  };
-  for (const auto& c : cases) {
-    const auto request = post(c.gateway_url, c.path);
-    EXPECT_EQ(request.address(), c.address) << c.gateway_url;
-    if (c.failure_text) {
-      ASSERT_TRUE(request.failure()) << c.gateway_url;
-      EXPECT_EQ(request.failure()->kind, SendErrorKind::builder);
-      EXPECT_EQ(request.failure()->description(), *c.failure_text);
-    } else {
-      EXPECT_FALSE(request.failure()) << c.gateway_url;
-    }
-  }
-}
-
-TEST_F(RequestBuilding, BearerHeaderOrFailureByTheKeysBytes) {
-  struct Case {
-    std::optional<std::string> key;
-    std::optional<std::string> header_value;  // nullopt: no header
-    bool fails;
-  };
-  const Case cases[] = {
-      {std::nullopt, std::nullopt, false},
-      {"", "Bearer ", false},
-      {"secret", "Bearer secret", false},
-      {"a\tb c~", "Bearer a\tb c~", false},
-      {"\x80\xC3\xA9\xFF", "Bearer \x80\xC3\xA9\xFF", false},
-      {"a\nb", std::nullopt, true},
-      {"a\rb", std::nullopt, true},
-      {std::string("a\0b", 3), std::nullopt, true},
-      {"\x08", std::nullopt, true},
-      {"\x1F", std::nullopt, true},
-      {"\x7F", std::nullopt, true},
-  };
-  for (const auto& c : cases) {
-    const auto request = apply_api_key(post("http://gw", "/api"), c.key);
-    EXPECT_EQ(request.failure().has_value(), c.fails) << c.key.value_or("<none>");
-    if (c.fails) {
-      EXPECT_EQ(request.failure()->description(), "builder error");
-      EXPECT_TRUE(request.headers().empty());
-    } else if (c.header_value) {
-      EXPECT_EQ(request.headers(), (std::vector<Header>{{"authorization", *c.header_value}}));
-    } else {
-      EXPECT_TRUE(request.headers().empty());
-    }
-  }
-}
-
 TEST_F(RequestBuilding, FailedRequestStaysAsItFailed) {
-  auto request = apply_api_key(post("http://gw", "/api"), std::string("bad\nkey"));
+  auto request = with_header(post("http://gw", "/api"), {"authorization", "Bearer bad\nkey"});
   request = with_json_body(std::move(request), json::Value::object({{"a", 1}}));
   request = with_query(std::move(request), {{"k", "v"}});
   EXPECT_EQ(request.failure()->description(), "builder error");
@@ -97,7 +29,7 @@ TEST_F(RequestBuilding, FailedRequestStaysAsItFailed) {
   EXPECT_TRUE(request.headers().empty());
   EXPECT_FALSE(request.body());
 
-  const auto unparsable = apply_api_key(post("::", "/api"), std::string("key"));
+  const auto unparsable = with_header(post("::", "/api"), {"authorization", "Bearer key"});
   EXPECT_EQ(unparsable.failure()->description(), "builder error");
   EXPECT_TRUE(unparsable.headers().empty());
 }
@@ -105,8 +37,8 @@ TEST_F(RequestBuilding, FailedRequestStaysAsItFailed) {
 TEST_F(RequestBuilding, JsonBodyIsCompactSortedAndEscapedWithContentType) {
   const auto body = json::Value::parse(
       R"({"top_k": 5, "query": "line\nfeed \"q\" \\ \u0001\u001f\u007f / é —", "b": [true, null, -3, 2.5], "a": {}})");
-  const auto request =
-      with_json_body(apply_api_key(post("http://gw", "/api/v1/recall"), "k"), body);
+  const auto request = with_json_body(
+      with_header(post("http://gw", "/api/v1/recall"), {"authorization", "Bearer k"}), body);
   EXPECT_EQ(*request.body(),
             "{\"a\":{},\"b\":[true,null,-3,2.5],\"query\":\"line\\nfeed \\\"q\\\" \\\\ "
             "\\u0001\\u001f\x7f / \xC3\xA9 \xE2\x80\x94\",\"top_k\":5}");
@@ -115,8 +47,7 @@ TEST_F(RequestBuilding, JsonBodyIsCompactSortedAndEscapedWithContentType) {
 }
 
 TEST_F(RequestBuilding, GetCarriesNoBodyAndNoContentType) {
-  const auto request =
-      start_request(client, Method::get, request_address("http://gw", "/health/ready"));
+  const auto request = start_request(client, Method::get, "http://gw/health/ready");
   EXPECT_EQ(request.method(), Method::get);
   EXPECT_FALSE(request.body());
   EXPECT_TRUE(request.headers().empty());
@@ -139,16 +70,6 @@ TEST_F(RequestBuilding, QueryPairsAreFormEncodedInOrder) {
   EXPECT_EQ(with_query(post("http://gw/?v=1#top", ""), {{"k", "v"}}).address(),
             "http://gw/?v=1&k=v#top");
   EXPECT_EQ(with_query(post("http://gw/x?", ""), {{"k", "v"}}).address(), "http://gw/x?k=v");
-}
-
-TEST_F(RequestBuilding, DeleteGoesOnAClientOfItsOwnWithTheBearerHeader) {
-  const auto request = delete_request(client, "http://gw/", "/api/v1/skills/s", std::string("k"));
-  EXPECT_EQ(request.method(), Method::delete_);
-  EXPECT_EQ(request.address(), "http://gw//api/v1/skills/s");
-  EXPECT_EQ(request.headers(), (std::vector<Header>{{"authorization", "Bearer k"}}));
-  ASSERT_TRUE(request.client());
-  EXPECT_NE(request.client(), client);
-  EXPECT_FALSE(request.body());
 }
 
 }  // namespace
