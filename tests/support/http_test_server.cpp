@@ -21,9 +21,9 @@ HttpTestServer::HttpTestServer(MakeFactory make_factory, mcp::ServiceSettings se
   auto listener = http_server::bind_first(io_.get_executor(), {loopback});
   auto& acceptor = *listener;
   port_ = acceptor.local_endpoint().port();
-  auto service = std::make_shared<mcp::StreamableHttpService>(
+  service_ = std::make_shared<mcp::StreamableHttpService>(
       io_.get_executor(), make_factory(io_.get_executor()), settings);
-  http_server::Mount mount{std::string(program::mcp_path), std::move(service)};
+  http_server::Mount mount{std::string(program::mcp_path), service_};
   asio::co_spawn(io_, http_server::run_http_server(std::move(acceptor), std::move(mount), limits),
                  asio::detached);
   for (int i = 0; i < 4; ++i)
@@ -34,6 +34,7 @@ HttpTestServer::~HttpTestServer() {
   io_.stop();
   for (auto& thread : threads_)
     thread.join();
+  service_->close_sessions_at_shutdown();
 }
 
 mcp::ServiceSettings HttpTestServer::loopback_settings() {

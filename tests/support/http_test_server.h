@@ -47,6 +47,7 @@ class HttpTestServer {
 
  private:
   boost::asio::io_context io_;
+  std::shared_ptr<mcp::StreamableHttpService> service_;
   std::vector<std::thread> threads_;
   std::uint16_t port_ = 0;
 };

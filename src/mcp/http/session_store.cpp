@@ -45,4 +45,10 @@ HttpSessionStore::remove_idle(std::chrono::steady_clock::time_point cutoff) {
   co_return idle;
 }
 
+void HttpSessionStore::close_all_at_shutdown() {
+  for (auto& [id, session] : sessions_)
+    session->close();
+  sessions_.clear();
+}
+
 }  // namespace quillbox::mcp

@@ -41,6 +41,9 @@ class HttpSessionStore {
   // held is about to be free.
   void note_session_end() { ended_ = true; }
 
+  // Closes every session held, without the lock: only once nothing runs on the executors.
+  void close_all_at_shutdown();
+
   // True when a session's task ended since the last call.
   bool take_session_ends() { return ended_.exchange(false); }
 

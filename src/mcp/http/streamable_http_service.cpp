@@ -255,4 +255,6 @@ asio::awaitable<Answer> StreamableHttpService::handle_delete(const Request& requ
   co_return text_answer(http::status::accepted, "");
 }
 
+void StreamableHttpService::close_sessions_at_shutdown() { store_->close_all_at_shutdown(); }
+
 }  // namespace quillbox::mcp

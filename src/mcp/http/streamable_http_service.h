@@ -50,6 +50,11 @@ class StreamableHttpService final : public http_server::Handler {
 
   boost::asio::awaitable<http_server::Answer> handle(const http_server::Request& request) override;
 
+  // Once the executors have stopped for good: closes every session still held, so that the
+  // waits of their tasks end up with the executors, which destroy them with everything else
+  // they hold, instead of keeping each session and its server alive through its own queue.
+  void close_sessions_at_shutdown();
+
  private:
   boost::asio::awaitable<http_server::Answer> handle_post(const http_server::Request& request);
   boost::asio::awaitable<http_server::Answer> start_session(ClientRequest initialize);
