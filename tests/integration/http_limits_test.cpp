@@ -94,7 +94,9 @@ TEST(HttpLimits, EveryRefusalHasItsStatusThenTheConnectionClosesAndFloodsCostNoM
     RawHttpClient raw(server.port());
     ASSERT_TRUE(raw.send(c.sent));
     if (!c.flood.empty()) raw.flood(c.flood, c.flood_total);
-    const auto answer = raw.read_answer(5s);
+    // A bound, not a pace: pushing 65 MiB through a sanitized build on a loaded machine can
+    // take several seconds before the refusal is read.
+    const auto answer = raw.read_answer(30s);
     const long grown = own_resident_kib() - before;
     EXPECT_EQ(answer.status, c.status) << answer.head;
     EXPECT_EQ(answer.body, status_text(c.status));
