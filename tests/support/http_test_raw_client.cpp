@@ -69,8 +69,9 @@ bool RawHttpClient::send(std::string_view bytes, std::chrono::milliseconds timeo
 std::size_t RawHttpClient::flood(std::string_view piece, std::size_t total) {
   std::size_t sent = 0;
   // What the server answers meanwhile is taken at once: once it closes the connection, a
-  // reset could discard it.
-  while (sent < total && send(piece, std::chrono::seconds(2))) {
+  // reset could discard it. A send may wait long for a sanitized server on a loaded machine to
+  // read; giving up early would leave the server waiting for the rest.
+  while (sent < total && send(piece, std::chrono::seconds(30))) {
     sent += piece.size();
     receive(std::chrono::milliseconds(0));
   }
