@@ -31,15 +31,15 @@ asio::awaitable<Result<void, Error>> serve_http(const Workers& workers,
   const auto executor = co_await asio::this_coro::executor;
   auto factory = share_session_server_factory(
       [&workers](const asio::any_io_executor& session) { return workers.other_than(session); },
-      std::move(gateway));
+      std::move(gateway), workers.executors());
   auto listener = co_await http_server::bind_listener(bind_addr);
   if (!listener) co_return std::move(listener).error();
   auto acceptor = std::move(*listener);
   boost::system::error_code ignored;
   mcp::ServiceSettings settings;
   settings.loopback_hosts_only = acceptor.local_endpoint(ignored).address().is_loopback();
-  auto service =
-      std::make_shared<mcp::StreamableHttpService>(executor, std::move(factory), settings);
+  auto service = std::make_shared<mcp::StreamableHttpService>(
+      executor, std::move(factory), settings, mcp::SessionPlacement::create(workers.executors()));
   emit_listening_event(bind_addr);
   co_await http_server::run_http_server(
       std::move(acceptor), {std::string(mcp_path), std::move(service)}, {}, workers.executors());

@@ -30,6 +30,12 @@ class ToolServer final : public mcp::Service {
   // The new server, or the HTTP client's description of why it could not be built.
   static Result<std::shared_ptr<ToolServer>> create(const ServerExecutors& executors,
                                                     GatewaySettings gateway);
+  // A server whose gateway requests go through `client`, which it may share with other
+  // servers on the same executor.
+  static std::shared_ptr<ToolServer> create(std::shared_ptr<http_client::Client> client,
+                                            boost::asio::any_io_executor heavy_work,
+                                            std::string gateway_url,
+                                            std::optional<std::string> api_key);
   // All of its work on `executor`, and every request direct.
   static Result<std::shared_ptr<ToolServer>> create(const boost::asio::any_io_executor& executor,
                                                     std::string gateway_url,

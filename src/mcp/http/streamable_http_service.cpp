@@ -91,14 +91,17 @@ Result<void> check_decoded(const ClientMessage& message) {
 
 // A handshake cut short by the session's closing for its client (a client that gave up) is no
 // failure.
+// The seat, if any, is given back once the session has left the store.
 asio::awaitable<void> run_session(std::shared_ptr<HttpSessionStore> store, std::string id,
                                   std::shared_ptr<Service> service,
-                                  std::shared_ptr<HttpSessionTransport> transport) {
+                                  std::shared_ptr<HttpSessionTransport> transport,
+                                  std::unique_ptr<SessionPlacement::Seat> seat) {
   auto guarded = std::make_shared<CancellableService>(std::move(service), transport->calls());
   const auto served = co_await serve_session(std::move(guarded), transport);
   transport->close();
   co_await store->remove(id);
   store->note_session_end();
+  seat.reset();
   if (served) co_return;
   if (transport->closed_for_client()) {
     log::write(log::Level::info, transport_target,
@@ -131,8 +134,10 @@ std::optional<std::string_view> access_refusal(const Request& request, bool loop
 }  // namespace
 
 StreamableHttpService::StreamableHttpService(asio::any_io_executor executor, SessionFactory factory,
-                                             ServiceSettings settings)
+                                             ServiceSettings settings,
+                                             std::shared_ptr<SessionPlacement> placement)
     : executor_(std::move(executor)), factory_(std::move(factory)), settings_(settings),
+      placement_(std::move(placement)),
       store_(std::make_shared<HttpSessionStore>(settings.max_sessions)) {
   start_session_expiry(executor_, store_, settings_.session_idle);
 }
@@ -183,9 +188,12 @@ asio::awaitable<Answer> StreamableHttpService::handle_post(const Request& reques
 }
 
 asio::awaitable<Answer> StreamableHttpService::start_session(ClientRequest initialize) {
-  // The session lives on the thread of the connection that started it: a client that keeps
-  // its connection then never crosses a thread between its request and its answer.
-  const auto session_executor = co_await asio::this_coro::executor;
+  auto session_executor = co_await asio::this_coro::executor;
+  std::unique_ptr<SessionPlacement::Seat> seat;
+  if (placement_) {
+    seat = placement_->take(session_executor);
+    session_executor = seat->executor();
+  }
   auto made = factory_(session_executor);
   if (!made) co_return NoAnswer{};
   auto service = std::move(*made);
@@ -199,7 +207,8 @@ asio::awaitable<Answer> StreamableHttpService::start_session(ClientRequest initi
   case HttpSessionStore::Insertion::inserted:
     break;
   }
-  asio::co_spawn(session_executor, run_session(store_, id, std::move(service), session),
+  asio::co_spawn(session_executor,
+                 run_session(store_, id, std::move(service), session, std::move(seat)),
                  log::LogEscaped(transport_target));
   co_return co_await open_answer(std::move(session), std::move(initialize), std::move(id));
 }

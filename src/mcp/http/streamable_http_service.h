@@ -9,6 +9,7 @@
 #include "http_server/handler.h"
 #include "mcp/http/event_stream.h"
 #include "mcp/http/session_factory.h"
+#include "mcp/http/session_placement.h"
 #include "mcp/http/session_store.h"
 #include "mcp/protocol/client_message.h"
 #include "mcp/protocol/service.h"
@@ -43,10 +44,11 @@ struct ServiceSettings {
 
 class StreamableHttpService final : public http_server::Handler {
  public:
-  // The expiry of idle sessions runs on `executor`; a session and its tasks run on the
-  // executor of the connection that started it.
+  // The expiry of idle sessions runs on `executor`; a session and its tasks run where
+  // `placement` seats it, or without one on the executor of the connection that started it.
   StreamableHttpService(boost::asio::any_io_executor executor, SessionFactory factory,
-                        ServiceSettings settings = {});
+                        ServiceSettings settings = {},
+                        std::shared_ptr<SessionPlacement> placement = nullptr);
 
   boost::asio::awaitable<http_server::Answer> handle(const http_server::Request& request) override;
 
@@ -70,6 +72,7 @@ class StreamableHttpService final : public http_server::Handler {
   boost::asio::any_io_executor executor_;
   SessionFactory factory_;
   ServiceSettings settings_;
+  std::shared_ptr<SessionPlacement> placement_;
   std::shared_ptr<HttpSessionStore> store_;
 };
 
