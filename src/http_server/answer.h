@@ -22,6 +22,11 @@ using Response = boost::beast::http::response<boost::beast::http::string_body>;
 struct StreamedAnswer {
   boost::beast::http::response<boost::beast::http::empty_body> head;
   std::unique_ptr<BodySource> body;
+  // Set when the body's first piece is expected soon (the answer to a request): the head then
+  // waits for it and leaves in the same write, with the body's end when that piece ends it.
+  // Otherwise the head leaves at once, for a client that waits for it to know the stream is
+  // open.
+  bool head_waits_for_first_piece = false;
 };
 
 // The connection is closed without an answer.

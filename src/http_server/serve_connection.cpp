@@ -9,6 +9,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_cat.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/chunk_encode.hpp>
 #include <boost/beast/http/serializer.hpp>
@@ -57,6 +58,22 @@ std::string_view refusal_text(http::status status) {
   }
 }
 
+// The head's bytes as they go out.
+std::string serialized_head(http::response<http::empty_body>& head) {
+  http::response_serializer<http::empty_body> serializer(head);
+  serializer.split(true);
+  std::string bytes;
+  boost::system::error_code error;
+  while (!error && !serializer.is_header_done()) {
+    serializer.next(error, [&serializer, &bytes](boost::system::error_code&, const auto& buffers) {
+      for (const auto piece : beast::buffers_range_ref(buffers))
+        bytes.append(static_cast<const char*>(piece.data()), piece.size());
+      serializer.consume(beast::buffer_bytes(buffers));
+    });
+  }
+  return bytes;
+}
+
 class Connection {
  public:
   Connection(tcp::socket socket, const ConnectionLimits& limits)
@@ -97,32 +114,44 @@ asio::awaitable<bool> Connection::write_response(Response response, const Exchan
   co_return !error;
 }
 
-// HTTP/1.0 knows no chunks: there the end of the connection is the end of the stream.
+// HTTP/1.0 knows no chunks: there the end of the connection is the end of the stream. The bytes
+// of the head, until written, go out in front of the next piece, so that a head that waits for
+// the first piece leaves in one write with it.
 asio::awaitable<bool> Connection::write_stream(StreamedAnswer answer, const Exchange& exchange) {
   const bool chunked = exchange.version >= 11;
   answer.head.version(exchange.version);
   answer.head.keep_alive(exchange.keep_alive && chunked);
   answer.head.chunked(chunked);
-  http::response_serializer<http::empty_body> serializer(answer.head);
-  timed_.limit(limits_.write_time);
-  auto [error, written] = co_await http::async_write_header(timed_, serializer, as_result);
-  if (error) co_return false;
+  std::string head = serialized_head(answer.head);
+  if (!answer.head_waits_for_first_piece) {
+    if (!co_await write_all(asio::buffer(head))) co_return false;
+    head.clear();
+  }
   const auto last_chunk = http::make_chunk_last();
   for (;;) {
     // A stream may wait for its next event as long as it likes; only writes are timed.
     timed_.unlimited();
     const auto piece = co_await answer.body->next();
     if (!piece) break;
+    const auto unwritten = asio::buffer(head);
     if (!chunked) {
-      if (!co_await write_all(asio::buffer(*piece))) co_return false;
+      if (!co_await write_all(beast::buffers_cat(unwritten, asio::buffer(*piece)))) co_return false;
+      head.clear();
       continue;
     }
     const auto chunk = http::make_chunk(asio::buffer(*piece));
     // The answer to a request is its stream's one event: it leaves with the body's end.
-    if (answer.body->ended()) co_return co_await write_all(beast::buffers_cat(chunk, last_chunk));
-    if (!co_await write_all(chunk)) co_return false;
+    if (answer.body->ended()) {
+      co_return co_await write_all(beast::buffers_cat(unwritten, chunk, last_chunk));
+    }
+    if (!co_await write_all(beast::buffers_cat(unwritten, chunk))) co_return false;
+    head.clear();
   }
-  co_return chunked&& co_await write_all(last_chunk);
+  if (!chunked) {
+    if (!head.empty()) co_await write_all(asio::buffer(head));
+    co_return false;
+  }
+  co_return co_await write_all(beast::buffers_cat(asio::buffer(head), last_chunk));
 }
 
 asio::awaitable<bool> Connection::answer(const Mount& mount, const Request& request,

@@ -13,25 +13,32 @@ TimedSocket::TimedSocket(asio::ip::tcp::socket socket)
 TimedSocket::~TimedSocket() { state_->timer.cancel(); }
 
 void TimedSocket::limit(std::chrono::steady_clock::duration limit) {
-  // A handler of an earlier limit that has already fired sees a newer generation and leaves
-  // the socket alone.
-  const auto generation = ++state_->generation;
   state_->expired = false;
-  state_->timer.expires_after(limit);
-  state_->timer.async_wait(
-      [weak = std::weak_ptr<State>(state_), generation](boost::system::error_code error) {
+  state_->deadline = Clock::now() + limit;
+  if (state_->deadline < state_->waiting_until) wait_until(state_, state_->deadline);
+}
+
+void TimedSocket::unlimited() {
+  state_->expired = false;
+  state_->deadline = Clock::time_point::max();
+}
+
+void TimedSocket::wait_until(const std::shared_ptr<State>& state, Clock::time_point until) {
+  // A handler of a wait replaced since sees a newer generation and leaves the socket alone.
+  const auto generation = ++state->generation;
+  state->waiting_until = until;
+  state->timer.expires_at(until);
+  state->timer.async_wait(
+      [weak = std::weak_ptr<State>(state), generation](boost::system::error_code error) {
         const auto state = weak.lock();
         if (error || !state || state->generation != generation) return;
+        state->waiting_until = Clock::time_point::max();
+        if (state->deadline == Clock::time_point::max()) return;
+        if (Clock::now() < state->deadline) return wait_until(state, state->deadline);
         state->expired = true;
         boost::system::error_code ignored;
         state->socket.cancel(ignored);
       });
-}
-
-void TimedSocket::unlimited() {
-  ++state_->generation;
-  state_->expired = false;
-  state_->timer.cancel();
 }
 
 }  // namespace quillbox::http_server

@@ -6,6 +6,11 @@
 // It is itself the stream that reads and writes go through: once the limit has passed, every
 // further read or write fails at once. A limit that passes between two steps of a composed
 // operation, when nothing is pending to cancel, still ends that operation.
+//
+// A connection sets a limit before nearly every read and write, so setting one costs no timer
+// operation while the timer already waits for an earlier moment: the limit is only written
+// down, and the timer, when it fires, waits again for the limit then in force. The timer is
+// set anew only when a limit ends before the moment it waits for.
 
 #include <boost/asio/append.hpp>
 #include <boost/asio/associated_executor.hpp>
@@ -61,14 +66,24 @@ class TimedSocket {
   bool expired() const { return state_->expired; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   // Shared with the timer's handler, which may run after the connection has ended.
   struct State {
     explicit State(boost::asio::ip::tcp::socket socket);
     boost::asio::ip::tcp::socket socket;
     boost::asio::steady_timer timer;
+    // When the limit in force ends; the clock's maximum for none.
+    Clock::time_point deadline = Clock::time_point::max();
+    // When the timer's pending wait ends; the clock's maximum when none is pending.
+    Clock::time_point waiting_until = Clock::time_point::max();
+    // Counts the waits, so that a handler of a wait replaced since can tell.
     std::uint64_t generation = 0;
     bool expired = false;
   };
+
+  // Makes the timer wait until `until`, replacing the wait pending.
+  static void wait_until(const std::shared_ptr<State>& state, Clock::time_point until);
 
   template <typename Handler> static void fail_at_once(State& state, Handler handler) {
     const auto executor =

@@ -64,8 +64,8 @@ Response internal_error(std::string_view step, std::string_view error) {
 }
 
 StreamedAnswer stream_answer(std::unique_ptr<EventStream> events,
-                             const std::optional<std::string>& session_id) {
-  StreamedAnswer answer{{http::status::ok, 11}, std::move(events)};
+                             const std::optional<std::string>& session_id, bool answers_a_request) {
+  StreamedAnswer answer{{http::status::ok, 11}, std::move(events), answers_a_request};
   answer.head.set(http::field::content_type, "text/event-stream");
   answer.head.set(http::field::cache_control, "no-cache");
   if (session_id) answer.head.set(session_id_header, *session_id);
@@ -233,7 +233,7 @@ StreamableHttpService::open_answer(std::shared_ptr<HttpSessionTransport> session
       std::make_unique<EventStream>(co_await asio::this_coro::executor, session, std::move(opened),
                                     EventStream::Ends::after_first_frame, settings_.keep_alive);
   if (!co_await session->deliver(std::move(request))) co_return session_unknown();
-  co_return stream_answer(std::move(events), session_id);
+  co_return stream_answer(std::move(events), session_id, true);
 }
 
 asio::awaitable<Answer> StreamableHttpService::handle_get(const Request& request) {
@@ -253,7 +253,7 @@ asio::awaitable<Answer> StreamableHttpService::handle_get(const Request& request
                                                         std::move(session), std::move(opened),
                                                         EventStream::Ends::when_closed,
                                                         settings_.keep_alive),
-                          std::nullopt);
+                          std::nullopt, false);
 }
 
 asio::awaitable<Answer> StreamableHttpService::handle_delete(const Request& request) {
