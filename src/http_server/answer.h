@@ -23,9 +23,9 @@ struct StreamedAnswer {
   boost::beast::http::response<boost::beast::http::empty_body> head;
   std::unique_ptr<BodySource> body;
   // Set when the body's first piece is expected soon (the answer to a request): the head then
-  // waits for it and leaves in the same write, with the body's end when that piece ends it.
-  // Otherwise the head leaves at once, for a client that waits for it to know the stream is
-  // open.
+  // waits for it, or for an empty piece when the source gives up waiting, and leaves in the
+  // same write, with the body's end when that piece ends it. Otherwise the head leaves at once,
+  // for a client that waits for it to know the stream is open.
   bool head_waits_for_first_piece = false;
 };
 

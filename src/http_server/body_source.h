@@ -14,7 +14,9 @@ class BodySource {
  public:
   virtual ~BodySource() = default;
 
-  // The next piece of the body, or nullopt once the body has ended.
+  // The next piece of the body, or nullopt once the body has ended. An empty piece adds nothing
+  // to the body: it says that what waits to go out in front of the next piece (a head held back
+  // for it) should go now.
   virtual boost::asio::awaitable<std::optional<std::string>> next() = 0;
 
   // True once the last piece has been given: the body's end can then go out with it.

@@ -133,6 +133,11 @@ asio::awaitable<bool> Connection::write_stream(StreamedAnswer answer, const Exch
     timed_.unlimited();
     const auto piece = co_await answer.body->next();
     if (!piece) break;
+    if (piece->empty()) {
+      if (!head.empty() && !co_await write_all(asio::buffer(head))) co_return false;
+      head.clear();
+      continue;
+    }
     const auto unwritten = asio::buffer(head);
     if (!chunked) {
       if (!co_await write_all(beast::buffers_cat(unwritten, asio::buffer(*piece)))) co_return false;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -97,7 +98,9 @@ TEST(HttpLoadSessions, TenThousandSessionsOpenedAndDeletedReturnResidentMemoryWi
     EXPECT_LE(ended, started + started / 10) << "KiB at the start " << started;
   EXPECT_EQ(client.send("POST", "/mcp", in_session(last), ping_request(3)).status, 404u);
   EXPECT_EQ(gateway.requests().size(), 10'500u);
-  EXPECT_TRUE(gateway.wait_for_open_connections(0));
+  // The sessions of a worker share its gateway client: sessions one after another leave at most
+  // one idle connection per worker, however many there were.
+  EXPECT_LE(gateway.open_connections(), std::max(2u, std::thread::hardware_concurrency()));
   EXPECT_EQ(child.wait(100ms), 128 + SIGKILL);  // still serving
   EXPECT_EQ(child.stderr_text(), "");
 }

@@ -2,7 +2,8 @@
 // The body of one server-sent event stream, produced piece by piece: every frame from the
 // session as one event, and a comment at each keep-alive interval so that idle connections
 // stay open. The stream ends when its session closes it, or after the first frame when it
-// carries the answer to one request.
+// carries the answer to one request; such a stream gives an empty piece once `head_wait` has
+// passed without its frame, so that its head is not held back longer.
 
 #include "http_server/body_source.h"
 #include "mcp/http/session_transport.h"
@@ -20,6 +21,10 @@
 namespace quillbox::mcp {
 
 inline constexpr std::string_view keep_alive_comment = ":\n\n";
+
+// How long the answer to a request is waited for before the stream's head goes out alone: a call
+// answered sooner leaves in one write with its head, a slow one shows its client the head soon.
+inline constexpr auto head_wait = std::chrono::milliseconds(10);
 
 // One event whose data is the frame, which holds no line feed.
 std::string format_event(std::string_view frame);
@@ -43,6 +48,8 @@ class EventStream final : public http_server::BodySource {
   std::shared_ptr<FrameChannel> frames_;
   Ends ends_;
   bool ended_ = false;
+  // Until the first piece has been given, for a stream that ends after its first frame.
+  std::optional<std::chrono::steady_clock::time_point> head_due_;
   std::chrono::steady_clock::duration keep_alive_;
   std::chrono::steady_clock::time_point next_comment_;
   boost::asio::steady_timer timer_;
