@@ -2,7 +2,7 @@
 // edge should stay flat), the reading of the same bodies alone for comparison, and
 // render_recall over a 1 MiB brief.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "render/render_graph.h"
 #include "render/render_recall.h"
 

@@ -1,6 +1,6 @@
 // Any bytes: the reader either refuses them or gives a value that writes and reads back the
 // same.
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <cstdint>
 #include <cstdlib>

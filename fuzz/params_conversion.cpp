@@ -1,5 +1,5 @@
 // Any arguments object converts into every tool's parameter record or gives an error text.
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "params/param_records.h"
 #include "params/parse_params.h"
 

@@ -1,6 +1,6 @@
 // Any gateway answer renders to text under every renderer: the first two bytes are the
 // status, the rest is the body.
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "render/render_entry_points.h"
 #include "render/render_graph.h"
 #include "render/render_recall.h"

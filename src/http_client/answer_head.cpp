@@ -1,9 +1,8 @@
 #include "http_client/answer_head.h"
 
+#include "errors/async_result.h"
 #include "http_client/status_line_start.h"
 
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 
@@ -37,8 +36,8 @@ asio::awaitable<error_code> read_answer_head(Connection& connection,
       if (!may_begin_status_line(unparsed(buffer))) co_return http::error::bad_version;
       start_judged = buffer.size() >= status_line_start_size;
     }
-    error_code error;
     if (buffer.size() > 0) {
+      error_code error;
       buffer.consume(parser.put(buffer.data(), error));
       // An eager parser may stop for more of the body; the head is there all the same.
       if (error != http::error::need_more || parser.is_header_done()) {
@@ -47,8 +46,7 @@ asio::awaitable<error_code> read_answer_head(Connection& connection,
     }
     const auto size = boost::beast::read_size(buffer, read_step);
     if (size == 0) co_return http::error::buffer_overflow;
-    const auto read = co_await connection.async_read_some(
-        buffer.prepare(size), asio::redirect_error(asio::use_awaitable, error));
+    const auto [error, read] = co_await connection.async_read_some(buffer.prepare(size), as_result);
     buffer.commit(read);
     if (error) co_return error;
   }

@@ -6,7 +6,6 @@
 #include "http_client/redirect.h"
 
 #include <boost/asio/strand.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/field.hpp>
 #include <fmt/format.h>
 

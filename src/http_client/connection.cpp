@@ -1,17 +1,18 @@
 #include "http_client/connection.h"
 
+#include "errors/async_result.h"
 #include "http_client/answer_head.h"
 #include "http_client/tcp_keepalive.h"
 #include "http_client/tls_context.h"
 
 #include <boost/asio/connect.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <fmt/format.h>
 #include <openssl/ssl.h>
+
+#include <tuple>
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -57,15 +58,14 @@ asio::awaitable<error_code> Connection::connect_tcp(const Address& endpoint) {
   error_code error;
   const auto ip = asio::ip::make_address(endpoint.host, error);
   if (!error) {
-    co_await socket_.async_connect(tcp::endpoint(ip, endpoint.port),
-                                   asio::redirect_error(asio::use_awaitable, error));
+    error =
+        std::get<0>(co_await socket_.async_connect(tcp::endpoint(ip, endpoint.port), as_result));
   } else {
-    tcp::resolver resolver(executor_);
-    const auto found =
-        co_await resolver.async_resolve(endpoint.host, std::to_string(endpoint.port),
-                                        asio::redirect_error(asio::use_awaitable, error));
-    if (error) co_return error;
-    co_await asio::async_connect(socket_, found, asio::redirect_error(asio::use_awaitable, error));
+    TcpResolver resolver(executor_);
+    const auto [resolve_error, found] =
+        co_await resolver.async_resolve(endpoint.host, std::to_string(endpoint.port));
+    if (resolve_error) co_return resolve_error;
+    error = std::get<0>(co_await asio::async_connect(socket_, found, as_result));
   }
   if (error) co_return error;
   error_code ignored;
@@ -82,15 +82,13 @@ asio::awaitable<error_code> Connection::open_tunnel(const Address& target, const
   if (proxy.authorization)
     request += fmt::format("Proxy-Authorization: {}\r\n", *proxy.authorization);
   request += "\r\n";
-  error_code error;
-  co_await asio::async_write(socket_, asio::buffer(request),
-                             asio::redirect_error(asio::use_awaitable, error));
+  const auto [error, written] =
+      co_await asio::async_write(socket_, asio::buffer(request), as_result);
   if (error) co_return error;
   http::response_parser<http::empty_body> answer;
   answer.header_limit(tunnel_head_limit);
   answer.skip(true);
-  error = co_await read_answer_head(*this, answer);
-  if (error) co_return error;
+  if (const auto head_error = co_await read_answer_head(*this, answer)) co_return head_error;
   if (answer.get().result_int() / 100 != 2 || buffer.size() != 0) {
     co_return make_error_code(asio::error::connection_refused);
   }
@@ -104,9 +102,9 @@ asio::awaitable<error_code> Connection::start_tls(const Address& target) {
   error_code error;
   tls_->set_verify_callback(asio::ssl::host_name_verification(target.host), error);
   if (error) co_return error;
-  co_await tls_->async_handshake(asio::ssl::stream_base::client,
-                                 asio::redirect_error(asio::use_awaitable, error));
-  co_return error;
+  const auto [handshake_error] =
+      co_await tls_->async_handshake(asio::ssl::stream_base::client, as_result);
+  co_return handshake_error;
 }
 
 bool Connection::is_reusable() {

@@ -1,10 +1,9 @@
 #include "http_client/exchange.h"
 
+#include "errors/async_result.h"
 #include "http_client/answer_head.h"
 
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http/error.hpp>
@@ -13,6 +12,7 @@
 #include <boost/system/system_error.hpp>
 
 #include <array>
+#include <tuple>
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -105,8 +105,7 @@ asio::awaitable<Result<void, HeadFailure>> exchange_head(std::shared_ptr<Connect
   unwritten.consume(connection->write_now(parts));
   error_code error;
   if (asio::buffer_size(unwritten) > 0) {
-    co_await asio::async_write(*connection, unwritten,
-                               asio::redirect_error(asio::use_awaitable, error));
+    error = std::get<0>(co_await asio::async_write(*connection, unwritten, as_result));
   }
   if (!error) error = co_await read_final_head(*connection);
   if (error) {
@@ -121,8 +120,8 @@ read_answer_body(std::shared_ptr<Connection> connection, Deadline deadline) {
   const DeadlineGuard guard(connection, deadline);
   error_code error = make_error_code(http::error::body_limit);
   if (!connection->body_refused) {
-    co_await http::async_read(*connection, connection->buffer, *connection->parser,
-                              asio::redirect_error(asio::use_awaitable, error));
+    error = std::get<0>(
+        co_await http::async_read(*connection, connection->buffer, *connection->parser, as_result));
   }
   if (error) {
     connection->close();

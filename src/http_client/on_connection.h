@@ -5,6 +5,7 @@
 // through a post that can run after the coroutine and its cancellation signal are gone.
 // Internal to the client module.
 
+#include "errors/async_result.h"
 #include "http_client/connection.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -13,8 +14,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
+#include <exception>
 #include <memory>
 
 namespace quillbox::http_client::detail {
@@ -38,9 +39,12 @@ boost::asio::awaitable<T> on_connection(std::shared_ptr<Connection> connection,
       asio::post(connection->get_executor(), [connection] { connection->close(); });
     });
   }
-  co_return co_await asio::co_spawn(
-      connection->get_executor(), std::move(step),
-      asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
+  auto [failure, outcome] =
+      co_await asio::co_spawn(connection->get_executor(), std::move(step),
+                              asio::bind_cancellation_slot(asio::cancellation_slot(), as_result));
+  // The step's exception (its cancellation among them) goes on to the caller as it was thrown.
+  if (failure) std::rethrow_exception(failure);
+  co_return std::move(outcome);
 }
 
 }  // namespace quillbox::http_client::detail

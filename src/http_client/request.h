@@ -10,7 +10,7 @@
 //   request = http_client::with_json_body(std::move(request), body);
 
 #include "http_client/send_error.h"
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <memory>
 #include <optional>

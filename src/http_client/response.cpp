@@ -4,8 +4,6 @@
 #include "http_client/exchange.h"
 #include "http_client/on_connection.h"
 
-#include <boost/asio/use_awaitable.hpp>
-
 namespace asio = boost::asio;
 
 namespace quillbox::http_client {

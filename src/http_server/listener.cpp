@@ -1,8 +1,8 @@
 #include "http_server/listener.h"
 
-#include <boost/asio/as_tuple.hpp>
+#include "errors/async_result.h"
+
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -82,9 +82,8 @@ asio::awaitable<Listener> bind_listener(std::string bind_addr) {
   // name to look up, the empty text is unknown.
   if (host.empty())
     co_return Error{boost::system::error_code(asio::error::host_not_found).message(), {}};
-  tcp::resolver resolver(executor);
-  auto [error, results] = co_await resolver.async_resolve(host, std::to_string(*port),
-                                                          asio::as_tuple(asio::use_awaitable));
+  TcpResolver resolver(executor);
+  auto [error, results] = co_await resolver.async_resolve(host, std::to_string(*port));
   if (error) co_return Error{error.message(), {}};
   std::vector<tcp::endpoint> endpoints;
   for (const auto& entry : results)

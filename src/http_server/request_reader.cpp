@@ -1,8 +1,8 @@
 #include "http_server/request_reader.h"
 
-#include <boost/asio/as_tuple.hpp>
+#include "errors/async_result.h"
+
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/read_size.hpp>
@@ -23,7 +23,6 @@ namespace http = beast::http;
 using asio::ip::tcp;
 using Parser = http::request_parser<http::string_body>;
 
-constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
 // The hexadecimal size and the line ends of a chunk-size line, besides its extensions.
 constexpr std::size_t chunk_line_framing = 18;

@@ -1,12 +1,11 @@
 #include "http_server/serve_connection.h"
 
+#include "errors/async_result.h"
 #include "http_server/request_reader.h"
 #include "http_server/router.h"
 #include "http_server/timed_socket.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_cat.hpp>
 #include <boost/beast/core/buffers_range.hpp>
@@ -25,7 +24,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using asio::ip::tcp;
 
-constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 // How long a refused client may go on sending before its connection is closed: long enough
 // for the refusal to reach it before the close resets the connection.
 constexpr auto linger_time = std::chrono::seconds(1);

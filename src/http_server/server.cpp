@@ -1,14 +1,12 @@
 #include "http_server/server.h"
 
+#include "errors/async_result.h"
 #include "log/escaped_exception.h"
 #include "log/log.h"
 #include "http_server/serve_connection.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -52,11 +50,10 @@ asio::awaitable<void> run_http_server(asio::ip::tcp::acceptor acceptor, Mount mo
                                       std::vector<asio::any_io_executor> workers) {
   const auto executor = acceptor.get_executor();
   ConnectionPlacement placement(executor, std::move(workers));
-  asio::steady_timer pause(executor);
+  SteadyTimer pause(executor);
   const auto shared_mount = std::make_shared<const Mount>(std::move(mount));
   for (;;) {
-    auto [error, socket] =
-        co_await acceptor.async_accept(placement.next(), asio::as_tuple(asio::use_awaitable));
+    auto [error, socket] = co_await acceptor.async_accept(placement.next(), as_result);
     if (!error) {
       auto connection_executor = socket.get_executor();
       asio::co_spawn(connection_executor, serve_connection(std::move(socket), shared_mount, limits),
@@ -67,7 +64,7 @@ asio::awaitable<void> run_http_server(asio::ip::tcp::acceptor acceptor, Mount mo
     // Running out of descriptors, for one, lasts a while: retrying at once would spin.
     log::write(log::Level::error, server_target, fmt::format("accept error: {}", error.message()));
     pause.expires_after(accept_pause);
-    co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+    co_await pause.async_wait();
   }
 }
 

@@ -2,7 +2,7 @@
 // The JSON Schema (draft-07) that the client sees as a tool's "inputSchema", derived from
 // the record's field table.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "params/param_field.h"
 
 #include <array>

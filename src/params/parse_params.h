@@ -4,7 +4,7 @@
 // "failed to deserialize parameters: ".
 
 #include "errors/result.h"
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "params/param_field.h"
 
 #include <algorithm>

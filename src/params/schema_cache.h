@@ -2,7 +2,7 @@
 // Input schemas generated at most once per record on each thread, so that every catalogue
 // built on a thread shares the same immutable schema objects.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "params/input_schema.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // How a received argument value is named in a conversion error: "integer `5`",
 // "floating point `1e+16`", "string \"a\\tb\"", "sequence", "map" and so on.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "render/render_entry_points.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "render/table_cell.h"
 
 #include <fmt/format.h>

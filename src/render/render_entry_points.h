@@ -2,7 +2,7 @@
 // Markdown for the entities of one node kind: a table of names and identifiers and a hint
 // that leads the model on to the graph tool.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
 #include "render/render_graph.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,6 +1,6 @@
 #include "render/render_hydrate_report.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #include "render/render_recall.h"
 
 #include "errors/result.h"
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "render/gateway_messages.h"
 #include "render/status_window.h"
 

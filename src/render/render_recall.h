@@ -3,7 +3,7 @@
 // fail: an error status, a body that is not JSON and a body without the expected keys
 // all end in a text.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <cstdint>
 #include <span>

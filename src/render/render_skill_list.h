@@ -2,7 +2,7 @@
 // Markdown for a list of skills: a table of name, scope and last update, and a footer that
 // counts project-scoped and tenant-global skills.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <span>
 #include <string>

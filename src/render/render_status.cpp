@@ -1,6 +1,6 @@
 #include "render/render_status.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "render/gateway_messages.h"
 #include "render/status_window.h"
 

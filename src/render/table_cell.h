@@ -2,7 +2,7 @@
 // A cell of a rendered Markdown table: the row's member as text, or "?" when the member is
 // missing or not a string.
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 
 #include <string_view>
 

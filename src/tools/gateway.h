@@ -16,7 +16,7 @@
 
 #include "http_client/client.h"
 #include "http_client/request.h"
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "render/status_window.h"
 #include "tools/gateway_reply.h"
 #include "tools/tool_result.h"

@@ -1,6 +1,6 @@
 #include "tools/graph_tools.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "render/gateway_messages.h"
 #include "render/render_entry_points.h"
 #include "render/render_graph.h"

@@ -1,11 +1,14 @@
 #include "tools/heavy_work.h"
 
+#include "errors/async_result.h"
+
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/execution/blocking.hpp>
 #include <boost/asio/require.hpp>
-#include <boost/asio/use_awaitable.hpp>
+
+#include <exception>
 
 namespace quillbox::tools {
 
@@ -18,9 +21,12 @@ asio::awaitable<std::string> run_heavy(const asio::any_io_executor& heavy_work,
   // `heavy_work`, a dispatch would do the work inside the strand's turn and hold it up.
   // No cancellation is handed over: the work has no step where it could stop, and Asio 1.81
   // may deliver it after the spawned coroutine is gone.
-  co_return co_await asio::co_spawn(
+  auto [failure, text] = co_await asio::co_spawn(
       asio::require(heavy_work, asio::execution::blocking.never), std::move(task),
-      asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
+      asio::bind_cancellation_slot(asio::cancellation_slot(), as_result));
+  // What the work threw reaches the caller as it was thrown.
+  if (failure) std::rethrow_exception(failure);
+  co_return std::move(text);
 }
 
 }  // namespace quillbox::tools

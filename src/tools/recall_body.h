@@ -1,7 +1,7 @@
 #pragma once
 // The JSON body of a recall request.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <cstdint>
 #include <optional>

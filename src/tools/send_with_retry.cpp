@@ -1,12 +1,12 @@
 #include "tools/send_with_retry.h"
 
+#include "errors/async_result.h"
 #include "http_client/redaction.h"
 #include "render/gateway_messages.h"
 #include "render/status_window.h"
 
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -21,9 +21,10 @@ constexpr std::chrono::seconds retry_pause{2};
 // 502, 503 and 504: a gateway (or its proxy) that may answer on a second try.
 bool is_busy(std::uint16_t status) { return render::status_within(status, 502, 504); }
 
+// A cancelled call unwinds from its pause as from a send, instead of trying again.
 asio::awaitable<void> pause_before_retry() {
-  asio::steady_timer timer(co_await asio::this_coro::executor, retry_pause);
-  co_await timer.async_wait(asio::use_awaitable);
+  SteadyTimer timer(co_await asio::this_coro::executor, retry_pause);
+  if (auto [error] = co_await timer.async_wait(); error) throw boost::system::system_error(error);
 }
 
 asio::awaitable<Result<http_client::Response>>

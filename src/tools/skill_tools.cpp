@@ -1,6 +1,6 @@
 #include "tools/skill_tools.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "render/gateway_messages.h"
 #include "render/render_skill_list.h"
 #include "tools/checks.h"

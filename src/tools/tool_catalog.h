@@ -3,7 +3,7 @@
 // tools/call runs. The catalogue keeps the order of the one table of tools it is built from,
 // and tools/list lists them in that order. Read-only once built.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "mcp/protocol/jsonrpc.h"
 #include "mcp/protocol/service.h"
 

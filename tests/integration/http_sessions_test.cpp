@@ -2,7 +2,7 @@
 // and the event streams that carry their answers.
 
 #include "errors/result.h"
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "mcp/protocol/service.h"
 #include "support/http_test_server.h"
 

@@ -1,6 +1,6 @@
 #include "support/tool_call.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "mcp/protocol/dispatch.h"
 #include "tools/tool_server.h"
 #include "support/run_async.h"

@@ -1,8 +1,8 @@
 // The protocol's own answers, and what it hands to the service: the tool list and the tool
 // calls with their name and arguments.
 
-#include "json/json_read.h"
 #include "json/json_write.h"
+#include "json/typed_read.h"
 #include "mcp/protocol/dispatch.h"
 #include "support/run_async.h"
 

@@ -1,5 +1,5 @@
-#include "json/json_read.h"
-#include "json/json_reader.h"
+#include "json/parse.h"
+#include "json/typed_read.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "params/param_records.h"
 #include "params/parse_params.h"
 

@@ -1,6 +1,6 @@
 #include "render/render_recall.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 #include "mcp/http/async_rw_lock.h"
 
+#include "errors/async_result.h"
+
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <utility>
 #include <vector>
@@ -45,7 +46,7 @@ asio::awaitable<void> AsyncRwLock::acquire(bool exclusive) {
     std::lock_guard guard(mutex_);
     if (waiters_.empty() && try_take(exclusive)) co_return;
   }
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+  co_await asio::async_initiate<decltype(as_result), void()>(
       [this, exclusive](auto handler) {
         asio::any_io_executor executor = asio::get_associated_executor(handler);
         std::unique_lock guard(mutex_);
@@ -57,7 +58,7 @@ asio::awaitable<void> AsyncRwLock::acquire(bool exclusive) {
         }
         waiters_.push_back(Waiter{exclusive, std::move(executor), std::move(handler)});
       },
-      asio::use_awaitable);
+      as_result);
 }
 
 void AsyncRwLock::release(bool exclusive) {

@@ -1,8 +1,9 @@
 #include "mcp/http/event_stream.h"
 
+#include "errors/async_result.h"
+
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 namespace quillbox::mcp {
 
@@ -48,7 +49,7 @@ asio::awaitable<std::optional<std::string>> EventStream::next() {
   auto [order, frame_error, frame, timer_error] =
       co_await asio::experimental::make_parallel_group(frames_->async_receive(asio::deferred),
                                                        timer_.async_wait(asio::deferred))
-          .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+          .async_wait(asio::experimental::wait_for_one(), as_result);
   head_due_.reset();
   if (!frame_error) {
     ended_ = ends_ == Ends::after_first_frame;

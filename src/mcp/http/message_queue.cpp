@@ -1,10 +1,12 @@
 #include "mcp/http/message_queue.h"
 
+#include "errors/async_result.h"
+
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
+#include <tuple>
 #include <utility>
 
 namespace quillbox::mcp {
@@ -61,7 +63,7 @@ asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
     bool accepted = false;
     if (send_now(message, accepted)) co_return accepted;
   }
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(bool)>(
+  co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(bool)>(
       [this, &message](auto handler) {
         asio::any_io_executor executor = asio::get_associated_executor(handler);
         std::lock_guard guard(mutex_);
@@ -72,7 +74,7 @@ asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
         }
         senders_.push_back(Sender{std::move(message), std::move(executor), std::move(handler)});
       },
-      asio::use_awaitable);
+      as_result));
 }
 
 asio::awaitable<std::optional<ClientMessage>> MessageQueue::receive() {
@@ -81,18 +83,18 @@ asio::awaitable<std::optional<ClientMessage>> MessageQueue::receive() {
     std::optional<ClientMessage> received;
     if (receive_now(received)) co_return received;
   }
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable),
-                                          void(std::optional<ClientMessage>)>(
-      [this](auto handler) {
-        asio::any_io_executor executor = asio::get_associated_executor(handler);
-        std::lock_guard guard(mutex_);
-        if (std::optional<ClientMessage> received; receive_now(received)) {
-          resume_later(executor, std::move(handler), std::move(received));
-          return;
-        }
-        receivers_.push_back(Receiver{std::move(executor), std::move(handler)});
-      },
-      asio::use_awaitable);
+  co_return std::get<0>(
+      co_await asio::async_initiate<decltype(as_result), void(std::optional<ClientMessage>)>(
+          [this](auto handler) {
+            asio::any_io_executor executor = asio::get_associated_executor(handler);
+            std::lock_guard guard(mutex_);
+            if (std::optional<ClientMessage> received; receive_now(received)) {
+              resume_later(executor, std::move(handler), std::move(received));
+              return;
+            }
+            receivers_.push_back(Receiver{std::move(executor), std::move(handler)});
+          },
+          as_result));
 }
 
 void MessageQueue::close() {

@@ -1,11 +1,11 @@
 #include "mcp/http/session_calls.h"
 
-#include <boost/asio/as_tuple.hpp>
+#include "errors/async_result.h"
+
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <vector>
 
@@ -48,9 +48,9 @@ asio::awaitable<std::optional<Outcome>> SessionCalls::run(asio::awaitable<Outcom
   auto call = std::make_shared<Call>(co_await asio::this_coro::executor);
   const auto key = admit(call);
   if (!key) co_return std::nullopt;
-  auto [failure, outcome] = co_await asio::co_spawn(
-      call->executor, guarded(call, std::move(work)),
-      asio::bind_cancellation_slot(call->signal.slot(), asio::as_tuple(asio::use_awaitable)));
+  auto [failure, outcome] =
+      co_await asio::co_spawn(call->executor, guarded(call, std::move(work)),
+                              asio::bind_cancellation_slot(call->signal.slot(), as_result));
   retire(*key);
   if (failure) co_return std::nullopt;
   co_return outcome;

@@ -1,14 +1,12 @@
 #include "mcp/http/session_expiry.h"
 
+#include "errors/async_result.h"
 #include "log/escaped_exception.h"
 #include "mcp/http/free_memory.h"
 #include "mcp/protocol/log_targets.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 namespace quillbox::mcp {
 namespace {
@@ -20,10 +18,10 @@ constexpr int looks_per_limit = 30;
 
 asio::awaitable<void> expire_idle_sessions(std::weak_ptr<HttpSessionStore> weak,
                                            std::chrono::steady_clock::duration idle_limit) {
-  asio::steady_timer timer(co_await asio::this_coro::executor);
+  SteadyTimer timer(co_await asio::this_coro::executor);
   for (;;) {
     timer.expires_after(idle_limit / looks_per_limit);
-    auto [error] = co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    auto [error] = co_await timer.async_wait();
     const auto store = weak.lock();
     if (error || !store) co_return;
     // The sessions whose tasks ended since the previous look have released what they held.

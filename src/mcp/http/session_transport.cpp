@@ -2,8 +2,6 @@
 
 #include "json/json_write.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 namespace quillbox::mcp {
@@ -11,7 +9,6 @@ namespace {
 
 namespace asio = boost::asio;
 
-constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 const std::string standalone_key;
 
 }  // namespace
@@ -80,8 +77,7 @@ asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::stri
     streams_.erase(found);  // a request has one answer
   }
   if (stream->try_send(boost::system::error_code{}, std::move(frame))) co_return Result<void>();
-  auto [error] =
-      co_await stream->async_send(boost::system::error_code{}, std::move(frame), as_result);
+  auto [error] = co_await stream->async_send(boost::system::error_code{}, std::move(frame));
   if (error) co_return fail(fmt::format("the stream for the answer to request {} has closed", key));
   co_return Result<void>();
 }

@@ -6,6 +6,7 @@
 // is refused as the session's end. It keeps the time of its last activity, for the expiry of
 // idle sessions.
 
+#include "errors/async_result.h"
 #include "errors/result.h"
 #include "mcp/http/message_queue.h"
 #include "mcp/http/session_calls.h"
@@ -24,8 +25,8 @@
 
 namespace quillbox::mcp {
 
-using FrameChannel =
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, std::string)>;
+using FrameChannel = WithDefaultToken<
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, std::string)>>;
 
 class HttpSessionTransport final : public Transport {
  public:

@@ -2,7 +2,7 @@
 
 #include "json/json_write.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "mcp/protocol/method_names.h"
 #include "mcp/protocol/params_shape.h"
 

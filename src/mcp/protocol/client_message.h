@@ -2,7 +2,7 @@
 // Decoding one client message by the shapes that MCP gives its requests, notifications and
 // responses. Anything else becomes a DecodeError that says how to answer it.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "mcp/protocol/jsonrpc.h"
 
 #include <string>

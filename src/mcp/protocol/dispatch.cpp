@@ -1,7 +1,7 @@
 #include "mcp/protocol/dispatch.h"
 
-#include "json/json_read.h"
 #include "json/json_write.h"
+#include "json/typed_read.h"
 #include "mcp/protocol/implementation.h"
 
 #include <array>

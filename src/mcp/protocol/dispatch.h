@@ -4,7 +4,7 @@
 // tools/call go to the service; every other request that decoding lets through is one that
 // no server here serves, answered -32601 with its method's name.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "mcp/protocol/client_message.h"
 #include "mcp/protocol/jsonrpc.h"
 #include "mcp/protocol/peer_info.h"

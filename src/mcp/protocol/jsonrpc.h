@@ -2,7 +2,7 @@
 // JSON-RPC 2.0 frames as this server writes them: members in the order "jsonrpc", "id",
 // then "result" or "error"; error objects with exactly "code" and "message".
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <cstdint>
 #include <string>

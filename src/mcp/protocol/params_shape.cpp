@@ -1,6 +1,6 @@
 #include "mcp/protocol/params_shape.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // that fails gives a short text naming what is missing or of the wrong kind.
 
 #include "errors/result.h"
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The client's information from its first initialize request, set at most once per session.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <mutex>
 #include <optional>

@@ -4,7 +4,7 @@
 // (initialize, ping, the empty lists, the unserved methods) and announces the tools
 // capability, without "listChanged": a session never sends that notification.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 #include "mcp/protocol/jsonrpc.h"
 #include "mcp/protocol/peer_info.h"
 

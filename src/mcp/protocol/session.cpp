@@ -2,7 +2,7 @@
 
 #include "json/json_write.h"
 
-#include "json/json_read.h"
+#include "json/typed_read.h"
 #include "log/escaped_exception.h"
 #include "log/log.h"
 #include "mcp/protocol/dispatch.h"

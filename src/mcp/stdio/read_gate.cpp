@@ -1,11 +1,12 @@
 #include "mcp/stdio/read_gate.h"
 
+#include "errors/async_result.h"
+
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <utility>
 
@@ -53,7 +54,7 @@ asio::awaitable<void> ReadGate::wait_open() {
     const std::lock_guard lock(mutex_);
     if (open()) co_return;
   }
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+  co_await asio::async_initiate<decltype(as_result), void()>(
       [this](auto handler) {
         auto executor = asio::prefer(asio::get_associated_executor(handler),
                                      asio::execution::outstanding_work.tracked);
@@ -63,7 +64,7 @@ asio::awaitable<void> ReadGate::wait_open() {
         // Opened between the first look and now.
         wake_if_open(lock);
       },
-      asio::use_awaitable);
+      as_result);
 }
 
 }  // namespace quillbox::mcp

@@ -1,10 +1,10 @@
 #include "mcp/stdio/stdin_reader.h"
 
+#include "errors/async_result.h"
 #include "mcp/stdio/std_handles.h"
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/append.hpp>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
@@ -12,11 +12,11 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace quillbox::mcp {
 
@@ -26,7 +26,7 @@ namespace asio = boost::asio;
 // put back when reading ends, so a description shared after all is left as it was found.
 struct StdinReader::Watched {
   int saved_flags;
-  asio::posix::stream_descriptor descriptor;
+  WithDefaultToken<asio::posix::stream_descriptor> descriptor;
 
   explicit Watched(const asio::any_io_executor& executor)
       : saved_flags(handle_flags(stdin_handle)), descriptor(executor, stdin_handle) {
@@ -40,8 +40,7 @@ struct StdinReader::Watched {
   // What is there already is taken at once, without a round through the reactor.
   asio::awaitable<std::size_t> read_some(char* data, std::size_t size) {
     if (const auto n = read_stdin_now(data, size)) co_return *n;
-    auto [error, n] = co_await descriptor.async_read_some(asio::buffer(data, size),
-                                                          asio::as_tuple(asio::use_awaitable));
+    auto [error, n] = co_await descriptor.async_read_some(asio::buffer(data, size));
     co_return error ? 0 : n;
   }
 };
@@ -70,7 +69,7 @@ struct StdinReader::Threaded {
   }
 
   asio::awaitable<std::size_t> read_some(char* into, std::size_t bytes) {
-    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::size_t)>(
+    co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(std::size_t)>(
         [this, into, bytes](auto completion) {
           const std::lock_guard lock(mutex);
           executor = asio::prefer(asio::get_associated_executor(completion),
@@ -80,7 +79,7 @@ struct StdinReader::Threaded {
           handler.emplace(std::move(completion));
           asked.notify_one();
         },
-        asio::use_awaitable);
+        as_result));
   }
 };
 

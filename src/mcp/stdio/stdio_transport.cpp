@@ -1,5 +1,6 @@
 #include "mcp/stdio/stdio_transport.h"
 
+#include "errors/async_result.h"
 #include "mcp/protocol/send_answer.h"
 #include "mcp/stdio/line_framer.h"
 #include "mcp/stdio/read_gate.h"
@@ -7,7 +8,6 @@
 #include "mcp/stdio/stdout_writer.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include <array>
@@ -87,7 +87,7 @@ void StdioTransport::close() {}
 asio::awaitable<void> StdioTransport::drain() {
   // Calls started from the last lines read have not had a turn yet; one round of the session's
   // executor lets those that need no input or output hand their answers over first.
-  co_await asio::post(state_->executor, asio::use_awaitable);
+  co_await asio::post(state_->executor, as_result);
   co_await state_->writer.drain();
 }
 

@@ -1,5 +1,6 @@
 #include "mcp/stdio/stdout_writer.h"
 
+#include "errors/async_result.h"
 #include "mcp/stdio/std_handles.h"
 
 #include <boost/asio/any_completion_handler.hpp>
@@ -11,10 +12,10 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <deque>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace quillbox::mcp {
@@ -135,7 +136,7 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
       state_->writing = reserved = true;
     }
   }
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result<void>)>(
+  co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(Result<void>)>(
       [state = state_, reserved, frame = std::move(frame)](auto handler) mutable {
         auto executor = asio::prefer(asio::get_associated_executor(handler),
                                      asio::execution::outstanding_work.tracked);
@@ -152,11 +153,11 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
           state->write_queued();
         }
       },
-      asio::use_awaitable);
+      as_result));
 }
 
 asio::awaitable<void> StdoutWriter::drain() {
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+  co_await asio::async_initiate<decltype(as_result), void()>(
       [state = state_](auto handler) {
         auto executor = asio::prefer(asio::get_associated_executor(handler),
                                      asio::execution::outstanding_work.tracked);
@@ -166,7 +167,7 @@ asio::awaitable<void> StdoutWriter::drain() {
         }
         state->wake_drain_waiters();
       },
-      asio::use_awaitable);
+      as_result);
 }
 
 }  // namespace quillbox::mcp

@@ -2,7 +2,7 @@
 // Typed reads from untyped JSON values. Every read has a default: a missing key, a key
 // read on a value that is not an object, or a value of another kind gives the default.
 
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <cstdint>
 #include <optional>

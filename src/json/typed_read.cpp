@@ -1,4 +1,4 @@
-#include "json/json_read.h"
+#include "json/typed_read.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "json/json_reader.h"
+#include "json/parse.h"
 
 #include <string>
 #include <vector>
