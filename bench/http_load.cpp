@@ -15,7 +15,11 @@
 // ratio of the two runs shows whether sessions spread over the workers. First of all, the
 // gateway floor: the gateway driven straight by this process. Every run reports its gateway
 // connections after the calls (http_1000_gateway_connections_after_calls), beside all its
-// descriptors above idle.
+// descriptors above idle. Those follow every session's call in flight at once; so before the
+// load, each session makes one call, at most `opening_at_once` at a time, and the run reports
+// the gateway connections that leaves and the descriptors above idle besides the sessions' own
+// connections (..._after_one_call_each): what a program that pools its gateway connections
+// across sessions keeps for many of them.
 //
 // QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one, such as a
 // script that runs it under a profiler; QUILLBOX_BENCH_NGINX names the nginx to use (empty:
@@ -76,6 +80,9 @@ constexpr unsigned client_threads = 3;
 constexpr std::size_t opening_at_once = 64;
 // Past the load's own time, how long any phase may take before the run counts as hung.
 constexpr auto phase_grace = 60s;
+// After one call on each session, time for the program to close the connections it does not
+// keep, and for the one that opened the sessions over one connection to be gone, before counting.
+constexpr auto settle_before_counting = 200ms;
 
 // What the comparison across runs needs of one.
 struct Rates {
@@ -169,9 +176,11 @@ class Run {
   Result<void> open_all();
   Result<void> open_each_on_its_own();
   Result<void> open_over_one_connection();
+  Result<void> one_call_each(double idle_descriptors);
   Result<Load> load(const CallKind& kind, std::chrono::milliseconds duration);
   std::vector<Figure> gateway_figures(const Load& calls) const;
   template <class Task> bool run_on_every_session(Task task, Clock::time_point limit);
+  template <class Worker> bool run_in_turn(Worker worker, Clock::time_point limit);
   Result<void> every_session_succeeded() const;
   void print(const std::vector<Figure>& figures) const;
 
@@ -183,12 +192,24 @@ class Run {
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   std::vector<std::unique_ptr<SessionClient>> clients_;
   std::vector<std::thread> threads_;
+  // The next session for the tasks of `run_in_turn`; a member, since tasks that hung still
+  // read it until the destructor has stopped them.
+  std::atomic<std::size_t> next_session_{0};
 };
 
 template <class Task> bool Run::run_on_every_session(Task task, Clock::time_point limit) {
   std::vector<std::future<void>> tasks;
   for (auto& client : clients_)
     tasks.push_back(asio::co_spawn(io_, task(*client), asio::use_future));
+  return all_done(tasks, limit);
+}
+
+// `worker(next_session_)` on `opening_at_once` tasks at most, which take the sessions in turn.
+template <class Worker> bool Run::run_in_turn(Worker worker, Clock::time_point limit) {
+  next_session_ = 0;
+  std::vector<std::future<void>> tasks;
+  for (std::size_t i = 0; i < std::min(opening_at_once, clients_.size()); ++i)
+    tasks.push_back(asio::co_spawn(io_, worker(next_session_), asio::use_future));
   return all_done(tasks, limit);
 }
 
@@ -207,13 +228,10 @@ Result<void> Run::every_session_succeeded() const {
 }
 
 Result<void> Run::open_each_on_its_own() {
-  std::atomic<std::size_t> next{0};
-  std::vector<std::future<void>> openers;
-  for (std::size_t i = 0; i < std::min(opening_at_once, clients_.size()); ++i) {
-    openers.push_back(
-        asio::co_spawn(io_, open_sessions(clients_, next, server_.endpoint()), asio::use_future));
-  }
-  if (!all_done(openers, Clock::now() + phase_grace)) return fail("opening the sessions hung");
+  auto opener = [this](std::atomic<std::size_t>& next) {
+    return open_sessions(clients_, next, server_.endpoint());
+  };
+  if (!run_in_turn(opener, Clock::now() + phase_grace)) return fail("opening the sessions hung");
   return every_session_succeeded();
 }
 
@@ -234,6 +252,25 @@ Result<void> Run::open_all() {
   if (!opened) return opened;
   const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
   print({{"sessions_opened_per_second", clients_.size() / seconds, "sessions/s"}});
+  return Result<void>();
+}
+
+// The client connections stay open: the figure leaves out only what they cost.
+Result<void> Run::one_call_each(double idle_descriptors) {
+  auto caller = [this](std::atomic<std::size_t>& next) {
+    return quillbox::bench::one_call_each(clients_, next, quillbox::bench::tool_call);
+  };
+  if (!run_in_turn(caller, Clock::now() + phase_grace)) return fail("one call on each hung");
+  if (auto succeeded = every_session_succeeded(); !succeeded) return fail(succeeded.error());
+  std::this_thread::sleep_for(settle_before_counting);
+  const auto gateway_connections =
+      quillbox::bench::connections_to_port(server_.pid(), gateway_.port());
+  const auto besides_clients =
+      server_.open_descriptors() - idle_descriptors - static_cast<double>(clients_.size());
+  print({{"gateway_connections_after_one_call_each", static_cast<double>(gateway_connections),
+          "connections"},
+         {"descriptors_above_idle_besides_clients_after_one_call_each", besides_clients,
+          "descriptors"}});
   return Result<void>();
 }
 
@@ -311,6 +348,7 @@ Result<Rates> Run::measure(std::chrono::milliseconds duration) {
   const double idle_descriptors = server_.open_descriptors();
   if (auto opened = open_all(); !opened) return fail(opened.error());
   memory.sessions_open = server_.rss_kib();
+  if (auto called = one_call_each(idle_descriptors); !called) return fail(called.error());
   Rates rates;
   for (const auto* kind : {&quillbox::bench::tool_call, &quillbox::bench::ping}) {
     auto loaded = load(*kind, duration);

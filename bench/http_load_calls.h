@@ -1,8 +1,9 @@
 #pragma once
 // What the load driver's sessions send under load, the one answer event each must bring, and
-// a session's calls one after another until a deadline.
+// a session's calls one after another until a deadline, and one call on each of many sessions.
 //
 //   co_await run_calls(client, tool_call, deadline, true);   // latencies in client.latencies_us
+//   co_await one_call_each(clients, next, tool_call);        // failures in each client.failure
 
 #include "http_load_session.h"
 #include "support/http_test_server.h"
@@ -10,10 +11,13 @@
 #include <boost/asio/awaitable.hpp>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillbox::bench {
 
@@ -64,6 +68,16 @@ inline boost::asio::awaitable<void> run_calls(SessionClient& client, const CallK
     if (measured) client.latencies_us.push_back(static_cast<std::uint32_t>(took.count()));
   } while (measured && std::chrono::steady_clock::now() < deadline &&
            client.latencies_us.size() < calls_per_session_at_most);
+}
+
+// One call on each of `clients`, taken in turn from `next`: the count of these running together
+// bounds the calls in flight, so the program's gateway connections afterwards follow that
+// bound rather than the count of sessions.
+inline boost::asio::awaitable<void>
+one_call_each(std::vector<std::unique_ptr<SessionClient>>& clients, std::atomic<std::size_t>& next,
+              const CallKind& kind) {
+  for (auto i = next++; i < clients.size(); i = next++)
+    co_await run_calls(*clients[i], kind, std::chrono::steady_clock::now(), false);
 }
 
 }  // namespace quillbox::bench
