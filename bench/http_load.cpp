@@ -1,18 +1,38 @@
 // Load driver for the streamable HTTP transport. It starts the built program on a free
-// loopback port against a gateway in this process that answers at once, opens the sessions,
-// runs tool calls on all of them at once for a bounded time, then pings the same way (the
-// transport's own share of a call), and prints one line per figure as "name: value unit".
-// Every session must open and every call must bring its expected answer; otherwise the
-// driver says what failed and exits with status 1.
+// loopback port against the bench gateway (a private nginx when one is found, else one in this
+// process that answers at once), opens the sessions, runs tool calls on all of them at once
+// for a bounded time, then pings the same way (the transport's own share of a call), and
+// prints one line per figure as "name: value unit". Every session must open and every call
+// must bring its expected answer; otherwise the driver says what failed and exits with
+// status 1.
 //
-//   bench_http_load [SECONDS [SESSIONS...]]       default: 5 seconds, 100 then 1000 sessions
+//   bench_http_load [SECONDS [SESSIONS[:one]...]]   default: 5 seconds, 100 100:one 1000
+//
+// A count alone opens each session on a connection of its own; "N:one" opens all N over one
+// kept-alive connection, as a reverse proxy with a kept-alive upstream would, before each
+// session's calls go on a connection of its own as before. A program that places a session on
+// the worker of the connection that brought its initialize piles all of those onto one; the
+// ratio of the two runs shows whether sessions spread over the workers. First of all, the
+// gateway floor: the gateway driven straight by this process. Every run reports its gateway
+// connections after the calls (http_1000_gateway_connections_after_calls), beside all its
+// descriptors above idle. Those follow every session's call in flight at once; so before the
+// load, each session makes one call, at most `opening_at_once` at a time, and the run reports
+// the gateway connections that leaves and the descriptors above idle besides the sessions' own
+// connections (..._after_one_call_each): what a program that pools its gateway connections
+// across sessions keeps for many of them.
 //
 // QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one, such as a
-// script that runs it under a profiler.
+// script that runs it under a profiler; QUILLBOX_BENCH_NGINX names the nginx to use (empty:
+// none).
 
+#include "bench_gateway.h"
 #include "errors/result.h"
-#include "http_load_gateway.h"
+#include "gateway_floor.h"
+#include "http_load_calls.h"
+#include "http_load_plan.h"
 #include "http_load_program.h"
+#include "http_load_session.h"
+#include "process_connections.h"
 #include "program_under_test.h"
 #include "support/fake_gateway.h"
 #include "support/http_test_server.h"
@@ -23,11 +43,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
 #include <fmt/format.h>
 #include <sys/resource.h>
 
@@ -37,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,27 +63,31 @@ namespace {
 
 using quillbox::fail;
 using quillbox::Result;
-using quillbox::bench::InstantGateway;
+using quillbox::bench::BenchGateway;
+using quillbox::bench::CallKind;
+using quillbox::bench::GatewayFloor;
+using quillbox::bench::Opening;
+using quillbox::bench::Options;
+using quillbox::bench::RunPlan;
 using quillbox::bench::ServerProcess;
+using quillbox::bench::SessionClient;
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 constexpr unsigned client_threads = 3;
-constexpr unsigned gateway_threads = 2;
 constexpr std::size_t opening_at_once = 64;
 // Past the load's own time, how long any phase may take before the run counts as hung.
 constexpr auto phase_grace = 60s;
-// However fast the program answers, a load phase sends no more than this on one session.
-constexpr std::size_t calls_per_session_at_most = 200'000;
+// After one call on each session, time for the program to close the connections it does not
+// keep, and for the one that opened the sessions over one connection to be gone, before counting.
+constexpr auto settle_before_counting = 200ms;
 
-struct Options {
-  std::chrono::milliseconds duration{5000};
-  std::vector<std::size_t> sessions{100, 1000};
+// What the comparison across runs needs of one.
+struct Rates {
+  double calls_per_second = 0;
+  double pings_per_second = 0;
 };
 
 // What one run measured of memory.
@@ -82,6 +102,7 @@ struct Load {
   std::vector<std::uint32_t> latencies_us;  // sorted
   Clock::duration took{};
   double cpu_seconds = 0;  // the program's
+  std::optional<double> gateway_cpu_seconds;
 };
 
 struct Figure {
@@ -92,121 +113,13 @@ struct Figure {
 
 // ---- clients: one connection per session, its calls one after another
 
-struct Reply {
-  unsigned status = 0;
-  std::string session_id;
-  std::string body;
-  std::string error;
-};
-
-struct SessionClient {
-  explicit SessionClient(const asio::any_io_executor& executor) : stream(executor) {}
-  beast::tcp_stream stream;
-  beast::flat_buffer buffer;
-  std::string id;
-  std::uint64_t next_id = 1;
-  std::vector<std::uint32_t> latencies_us;
-  std::optional<std::string> failure;
-};
-
-std::string describe(std::string_view step, const Reply& reply) {
-  if (!reply.error.empty()) return fmt::format("{}: {}", step, reply.error);
-  return fmt::format("{}: status {}, body {}", step, reply.status, reply.body);
-}
-
-// What the sessions send under load, and the one answer event that each must bring.
-struct CallKind {
-  std::string_view name;
-  std::string (*request)(std::uint64_t id);
-  std::string (*answer)(std::uint64_t id);
-};
-
-// A tool call whose gateway request the instant gateway answers.
-const CallKind tool_call = {
-    "calls",
-    [](std::uint64_t id) {
-      return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":)"
-                         R"({{"name":"quillbox_recall","arguments":{{"query":"load"}}}}}})",
-                         id);
-    },
-    [](std::uint64_t id) {
-      return fmt::format(R"(data: {{"jsonrpc":"2.0","id":{},"result":{{"content":[{{"type":"text",)"
-                         R"("text":"B\n\n---\n_Recall returned 1 hits._"}}],"isError":false}}}})"
-                         "\n\n",
-                         id);
-    }};
-
-// The transport's own share: a request that the session answers without the gateway.
-const CallKind ping = {
-    "pings", [](std::uint64_t id) { return quillbox::test::ping_request(static_cast<int>(id)); },
-    [](std::uint64_t id) { return quillbox::test::ping_event(static_cast<int>(id)); }};
-
-asio::awaitable<Reply> post(SessionClient& client, std::string body) {
-  http::request<http::string_body> request{http::verb::post, "/mcp", 11};
-  request.set(http::field::host, "127.0.0.1");
-  request.set(http::field::accept, "application/json, text/event-stream");
-  request.set(http::field::content_type, "application/json");
-  if (!client.id.empty()) request.set("Mcp-Session-Id", client.id);
-  request.body() = std::move(body);
-  request.prepare_payload();
-  Reply reply;
-  auto [write_error, written] = co_await http::async_write(client.stream, request, as_result);
-  if (write_error) {
-    reply.error = write_error.message();
-    co_return reply;
-  }
-  http::response<http::string_body> response;
-  auto [read_error, read] =
-      co_await http::async_read(client.stream, client.buffer, response, as_result);
-  if (read_error) {
-    reply.error = read_error.message();
-    co_return reply;
-  }
-  reply.status = response.result_int();
-  reply.session_id = std::string(response["Mcp-Session-Id"]);
-  reply.body = std::move(response.body());
-  co_return reply;
-}
-
-asio::awaitable<Result<void>> open_session(SessionClient& client, tcp::endpoint server) {
-  auto [error] = co_await client.stream.async_connect(server, as_result);
-  if (error) co_return fail("connect: " + error.message());
-  const auto started = co_await post(client, quillbox::test::initialize_request(0));
-  if (started.status != 200 || started.session_id.size() != 36) {
-    co_return fail(describe("initialize", started));
-  }
-  client.id = started.session_id;
-  const auto initialized = co_await post(client, quillbox::test::initialized_notification);
-  if (initialized.status != 202) {
-    co_return fail(describe("notifications/initialized", initialized));
-  }
-  co_return Result<void>();
-}
-
 // Opens every session, `opening_at_once` of them at a time.
 asio::awaitable<void> open_sessions(std::vector<std::unique_ptr<SessionClient>>& clients,
                                     std::atomic<std::size_t>& next, tcp::endpoint server) {
   for (auto i = next++; i < clients.size(); i = next++) {
-    auto opened = co_await open_session(*clients[i], server);
+    auto opened = co_await quillbox::bench::open_session(*clients[i], server);
     if (!opened) clients[i]->failure = std::move(opened).error();
   }
-}
-
-// Calls until `deadline`; a warm-up (`measured` false) makes one call.
-asio::awaitable<void> run_calls(SessionClient& client, const CallKind& kind,
-                                Clock::time_point deadline, bool measured) {
-  do {
-    const auto id = client.next_id++;
-    const auto sent = Clock::now();
-    const auto reply = co_await post(client, kind.request(id));
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent);
-    if (reply.status != 200 || reply.body != kind.answer(id)) {
-      client.failure = describe(kind.name, reply);
-      co_return;
-    }
-    if (measured) client.latencies_us.push_back(static_cast<std::uint32_t>(took.count()));
-  } while (measured && Clock::now() < deadline &&
-           client.latencies_us.size() < calls_per_session_at_most);
 }
 
 bool all_done(std::vector<std::future<void>>& tasks, Clock::time_point limit) {
@@ -217,13 +130,33 @@ bool all_done(std::vector<std::future<void>>& tasks, Clock::time_point limit) {
   return true;
 }
 
+// ---- figures
+
+// Ratios with two decimals; short times and sizes with one.
+void print_figure(const std::string& name, double value, std::string_view unit) {
+  int decimals = 0;
+  if (unit == "ratio") {
+    decimals = 2;
+  } else if (unit.ends_with("iB") || (unit == "us" && value < 100)) {
+    decimals = 1;
+  }
+  fmt::print("{}: {:.{}f} {}\n", name, value, decimals, unit);
+}
+
+std::string run_prefix(const RunPlan& plan) {
+  return fmt::format("http_{}_{}", plan.sessions,
+                     plan.opening == Opening::one_connection ? "one_connection_" : "");
+}
+
 // ---- one run: a fresh program, `sessions` clients, figures
 
 class Run {
  public:
-  Run(std::size_t sessions, const std::string& binary, const std::string& gateway_url)
-      : server_(binary, quillbox::test::closed_port(), gateway_url), guard_(io_.get_executor()) {
-    for (std::size_t i = 0; i < sessions; ++i) {
+  Run(RunPlan plan, const std::string& binary, const BenchGateway& gateway,
+      const GatewayFloor& floor)
+      : plan_(plan), gateway_(gateway), floor_(floor),
+        server_(binary, quillbox::test::closed_port(), gateway.url()), guard_(io_.get_executor()) {
+    for (std::size_t i = 0; i < plan.sessions; ++i) {
       clients_.push_back(std::make_unique<SessionClient>(io_.get_executor()));
     }
     for (unsigned i = 0; i < client_threads; ++i)
@@ -237,26 +170,46 @@ class Run {
   }
 
   // Prints the figures; gives why the run failed instead.
-  Result<void> measure(std::chrono::milliseconds duration);
+  Result<Rates> measure(std::chrono::milliseconds duration);
 
  private:
   Result<void> open_all();
+  Result<void> open_each_on_its_own();
+  Result<void> open_over_one_connection();
+  Result<void> one_call_each(double idle_descriptors);
   Result<Load> load(const CallKind& kind, std::chrono::milliseconds duration);
+  std::vector<Figure> gateway_figures(const Load& calls) const;
   template <class Task> bool run_on_every_session(Task task, Clock::time_point limit);
+  template <class Worker> bool run_in_turn(Worker worker, Clock::time_point limit);
   Result<void> every_session_succeeded() const;
   void print(const std::vector<Figure>& figures) const;
 
+  RunPlan plan_;
+  const BenchGateway& gateway_;
+  const GatewayFloor& floor_;
   ServerProcess server_;
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   std::vector<std::unique_ptr<SessionClient>> clients_;
   std::vector<std::thread> threads_;
+  // The next session for the tasks of `run_in_turn`; a member, since tasks that hung still
+  // read it until the destructor has stopped them.
+  std::atomic<std::size_t> next_session_{0};
 };
 
 template <class Task> bool Run::run_on_every_session(Task task, Clock::time_point limit) {
   std::vector<std::future<void>> tasks;
   for (auto& client : clients_)
     tasks.push_back(asio::co_spawn(io_, task(*client), asio::use_future));
+  return all_done(tasks, limit);
+}
+
+// `worker(next_session_)` on `opening_at_once` tasks at most, which take the sessions in turn.
+template <class Worker> bool Run::run_in_turn(Worker worker, Clock::time_point limit) {
+  next_session_ = 0;
+  std::vector<std::future<void>> tasks;
+  for (std::size_t i = 0; i < std::min(opening_at_once, clients_.size()); ++i)
+    tasks.push_back(asio::co_spawn(io_, worker(next_session_), asio::use_future));
   return all_done(tasks, limit);
 }
 
@@ -274,38 +227,74 @@ Result<void> Run::every_session_succeeded() const {
       fmt::format("{} of {} sessions failed; the first: {}", failed, clients_.size(), *first));
 }
 
+Result<void> Run::open_each_on_its_own() {
+  auto opener = [this](std::atomic<std::size_t>& next) {
+    return open_sessions(clients_, next, server_.endpoint());
+  };
+  if (!run_in_turn(opener, Clock::now() + phase_grace)) return fail("opening the sessions hung");
+  return every_session_succeeded();
+}
+
+Result<void> Run::open_over_one_connection() {
+  auto opening =
+      asio::co_spawn(io_, quillbox::bench::open_over_one_connection(clients_, server_.endpoint()),
+                     asio::use_future);
+  if (opening.wait_for(phase_grace) != std::future_status::ready) {
+    return fail("opening the sessions hung");
+  }
+  return opening.get();
+}
+
 Result<void> Run::open_all() {
   const auto start = Clock::now();
-  std::atomic<std::size_t> next{0};
-  std::vector<std::future<void>> openers;
-  for (std::size_t i = 0; i < std::min(opening_at_once, clients_.size()); ++i) {
-    openers.push_back(
-        asio::co_spawn(io_, open_sessions(clients_, next, server_.endpoint()), asio::use_future));
-  }
-  if (!all_done(openers, start + phase_grace)) return fail("opening the sessions hung");
-  if (auto succeeded = every_session_succeeded(); !succeeded) return succeeded;
+  auto opened = plan_.opening == Opening::one_connection ? open_over_one_connection()
+                                                         : open_each_on_its_own();
+  if (!opened) return opened;
   const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
   print({{"sessions_opened_per_second", clients_.size() / seconds, "sessions/s"}});
+  return Result<void>();
+}
+
+// The client connections stay open: the figure leaves out only what they cost.
+Result<void> Run::one_call_each(double idle_descriptors) {
+  auto caller = [this](std::atomic<std::size_t>& next) {
+    return quillbox::bench::one_call_each(clients_, next, quillbox::bench::tool_call);
+  };
+  if (!run_in_turn(caller, Clock::now() + phase_grace)) return fail("one call on each hung");
+  if (auto succeeded = every_session_succeeded(); !succeeded) return fail(succeeded.error());
+  std::this_thread::sleep_for(settle_before_counting);
+  const auto gateway_connections =
+      quillbox::bench::connections_to_port(server_.pid(), gateway_.port());
+  const auto besides_clients =
+      server_.open_descriptors() - idle_descriptors - static_cast<double>(clients_.size());
+  print({{"gateway_connections_after_one_call_each", static_cast<double>(gateway_connections),
+          "connections"},
+         {"descriptors_above_idle_besides_clients_after_one_call_each", besides_clients,
+          "descriptors"}});
   return Result<void>();
 }
 
 // One call on every session first, outside the measure, then calls on all of them at once.
 Result<Load> Run::load(const CallKind& kind, std::chrono::milliseconds duration) {
   auto warm = [&kind](SessionClient& client) {
-    return run_calls(client, kind, Clock::now(), false);
+    return quillbox::bench::run_calls(client, kind, Clock::now(), false);
   };
   if (!run_on_every_session(warm, Clock::now() + phase_grace)) return fail("the warm-up hung");
   if (auto succeeded = every_session_succeeded(); !succeeded) return fail(succeeded.error());
   Load load;
   const auto start = Clock::now();
   const double cpu_before = server_.cpu_seconds();
+  const auto gateway_cpu_before = gateway_.cpu_seconds();
   const auto deadline = start + duration;
   auto calls = [&kind, deadline](SessionClient& client) {
-    return run_calls(client, kind, deadline, true);
+    return quillbox::bench::run_calls(client, kind, deadline, true);
   };
   if (!run_on_every_session(calls, deadline + phase_grace)) return fail("the load hung");
   load.took = Clock::now() - start;
   load.cpu_seconds = server_.cpu_seconds() - cpu_before;
+  if (const auto gateway_cpu_after = gateway_.cpu_seconds()) {
+    load.gateway_cpu_seconds = *gateway_cpu_after - *gateway_cpu_before;
+  }
   if (auto succeeded = every_session_succeeded(); !succeeded) return fail(succeeded.error());
   for (auto& client : clients_) {
     load.latencies_us.insert(load.latencies_us.end(), client->latencies_us.begin(),
@@ -314,6 +303,11 @@ Result<Load> Run::load(const CallKind& kind, std::chrono::milliseconds duration)
   }
   std::sort(load.latencies_us.begin(), load.latencies_us.end());
   return load;
+}
+
+double per_second(const Load& load) {
+  return static_cast<double>(load.latencies_us.size()) /
+         std::chrono::duration<double>(load.took).count();
 }
 
 std::vector<Figure> load_figures(const CallKind& kind, const Load& load) {
@@ -326,7 +320,7 @@ std::vector<Figure> load_figures(const CallKind& kind, const Load& load) {
   const std::string name(kind.name);
   return {
       {name, count, "calls"},
-      {name + "_per_second", count / std::chrono::duration<double>(load.took).count(), "calls/s"},
+      {name + "_per_second", per_second(load), "calls/s"},
       {name + "_server_cpu_each", load.cpu_seconds * 1e6 / count, "us"},
       {name + "_latency_p50", percentile(0.50), "us"},
       {name + "_latency_p90", percentile(0.90), "us"},
@@ -334,22 +328,43 @@ std::vector<Figure> load_figures(const CallKind& kind, const Load& load) {
   };
 }
 
-Result<void> Run::measure(std::chrono::milliseconds duration) {
+// Each call is one gateway request: the program's cost set beside the gateway's.
+std::vector<Figure> Run::gateway_figures(const Load& calls) const {
+  std::vector<Figure> figures = {{"calls_per_second_over_gateway_floor",
+                                  per_second(calls) / floor_.requests_per_second, "ratio"}};
+  if (calls.gateway_cpu_seconds) {
+    const auto count = static_cast<double>(calls.latencies_us.size());
+    figures.push_back({"calls_gateway_cpu_each", *calls.gateway_cpu_seconds * 1e6 / count, "us"});
+    figures.push_back({"calls_server_cpu_over_gateway_cpu",
+                       calls.cpu_seconds / *calls.gateway_cpu_seconds, "ratio"});
+  }
+  return figures;
+}
+
+Result<Rates> Run::measure(std::chrono::milliseconds duration) {
   if (!server_.wait_until_accepting()) return fail("the program did not start:\n" + server_.log());
   std::this_thread::sleep_for(200ms);
   Memory memory{.idle = server_.rss_kib()};
   const double idle_descriptors = server_.open_descriptors();
-  if (auto opened = open_all(); !opened) return opened;
+  if (auto opened = open_all(); !opened) return fail(opened.error());
   memory.sessions_open = server_.rss_kib();
-  for (const auto* kind : {&tool_call, &ping}) {
+  if (auto called = one_call_each(idle_descriptors); !called) return fail(called.error());
+  Rates rates;
+  for (const auto* kind : {&quillbox::bench::tool_call, &quillbox::bench::ping}) {
     auto loaded = load(*kind, duration);
     if (!loaded) return fail(std::move(loaded).error());
     print(load_figures(*kind, *loaded));
-    if (kind == &tool_call) {
-      memory.after_calls = server_.rss_kib();
-      print({{"descriptors_above_idle_after_calls", server_.open_descriptors() - idle_descriptors,
-              "descriptors"}});
-    }
+    if (kind == &quillbox::bench::ping) rates.pings_per_second = per_second(*loaded);
+    if (kind != &quillbox::bench::tool_call) continue;
+    rates.calls_per_second = per_second(*loaded);
+    print(gateway_figures(*loaded));
+    memory.after_calls = server_.rss_kib();
+    const auto gateway_connections =
+        quillbox::bench::connections_to_port(server_.pid(), gateway_.port());
+    print({{"descriptors_above_idle_after_calls", server_.open_descriptors() - idle_descriptors,
+            "descriptors"},
+           {"gateway_connections_after_calls", static_cast<double>(gateway_connections),
+            "connections"}});
   }
   if (!server_.running()) return fail("the program ended under load:\n" + server_.log());
   const auto n = static_cast<double>(clients_.size());
@@ -359,28 +374,15 @@ Result<void> Run::measure(std::chrono::milliseconds duration) {
          {"rss_per_session_open", (memory.sessions_open - memory.idle) / n, "KiB"},
          {"rss_per_session_after_calls", (memory.after_calls - memory.idle) / n, "KiB"},
          {"failed_sessions", 0, "sessions"}});
-  return Result<void>();
+  return rates;
 }
 
 void Run::print(const std::vector<Figure>& figures) const {
-  for (const auto& figure : figures) {
-    fmt::print("http_{}_{}: {:.{}f} {}\n", clients_.size(), figure.name, figure.value,
-               figure.unit.ends_with("iB") ? 1 : 0, figure.unit);
-  }
+  for (const auto& figure : figures)
+    print_figure(run_prefix(plan_) + figure.name, figure.value, figure.unit);
 }
 
-std::optional<Options> parse_options(int argc, char** argv) {
-  Options options;
-  try {
-    if (argc > 1) options.duration = std::chrono::milliseconds(std::stol(argv[1]) * 1000);
-    if (argc > 2) options.sessions.clear();
-    for (int i = 2; i < argc; ++i)
-      options.sessions.push_back(std::stoul(argv[i]));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  return options;
-}
+// ---- the whole driver
 
 // Two sockets per session in the program and in this process, and more while they turn over.
 void raise_descriptor_limit() {
@@ -390,23 +392,59 @@ void raise_descriptor_limit() {
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+Result<GatewayFloor> gateway_floor(const BenchGateway& gateway) {
+  auto floor = quillbox::bench::measure_gateway_floor(gateway);
+  if (!floor) return floor;
+  print_figure("http_gateway_floor_per_second", floor->requests_per_second, "requests/s");
+  if (floor->cpu_each_us) print_figure("http_gateway_floor_cpu_each", *floor->cpu_each_us, "us");
+  return floor;
+}
+
+// The same count of sessions opened both ways, set side by side.
+void print_opening_ratios(const std::map<std::size_t, Rates>& own,
+                          const std::map<std::size_t, Rates>& one) {
+  for (const auto& [sessions, over_one] : one) {
+    const auto found = own.find(sessions);
+    if (found == own.end()) continue;
+    const auto& on_own = found->second;
+    print_figure(fmt::format("http_{}_calls_per_second_one_connection_over_own", sessions),
+                 over_one.calls_per_second / on_own.calls_per_second, "ratio");
+    print_figure(fmt::format("http_{}_pings_per_second_one_connection_over_own", sessions),
+                 over_one.pings_per_second / on_own.pings_per_second, "ratio");
+  }
+}
+
+Result<void> run_all(const Options& options) {
+  auto gateway = BenchGateway::start("http_load");
+  if (!gateway) return fail(std::move(gateway).error());
+  const auto floor = gateway_floor(**gateway);
+  if (!floor) return fail(floor.error());
+  std::map<std::size_t, Rates> own;
+  std::map<std::size_t, Rates> one;
+  for (const auto& plan : options.runs) {
+    Run run(plan, std::string(quillbox::bench::program_under_test()), **gateway, *floor);
+    auto rates = run.measure(options.duration);
+    if (!rates) {
+      return fail(fmt::format("{} sessions: {}", plan.sessions, std::move(rates).error()));
+    }
+    (plan.opening == Opening::one_connection ? one : own)[plan.sessions] = *rates;
+  }
+  print_opening_ratios(own, one);
+  return Result<void>();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = parse_options(argc, argv);
+  const auto options = quillbox::bench::parse_options(argc, argv);
   if (!options) {
-    std::fputs("usage: bench_http_load [SECONDS [SESSIONS...]]\n", stderr);
+    std::fputs("usage: bench_http_load [SECONDS [SESSIONS[:one]...]]\n", stderr);
     return 2;
   }
   raise_descriptor_limit();
-  InstantGateway gateway(gateway_threads);
-  for (const auto sessions : options->sessions) {
-    Run run(sessions, std::string(quillbox::bench::program_under_test()), gateway.url());
-    if (const auto measured = run.measure(options->duration); !measured) {
-      std::fprintf(stderr, "http load with %zu sessions failed: %s\n", sessions,
-                   measured.error().c_str());
-      return 1;
-    }
+  if (const auto ran = run_all(*options); !ran) {
+    std::fprintf(stderr, "http load failed: %s\n", ran.error().c_str());
+    return 1;
   }
   return 0;
 }

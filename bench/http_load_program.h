@@ -2,6 +2,8 @@
 // The program under load: the built binary serving streamable HTTP on a loopback port, its
 // standard error kept in a file, its resident memory read from /proc.
 
+#include "process_cpu.h"
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <fcntl.h>
@@ -17,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,19 +98,9 @@ class ServerProcess {
   }
 
   // Processor time used so far, in user and system mode together.
-  double cpu_seconds() const {
-    std::ifstream stat(fmt::format("/proc/{}/stat", pid_));
-    std::string line;
-    std::getline(stat, line);
-    // After "pid (name)": state is field 3, utime and stime fields 14 and 15.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-      if (number >= 14) ticks += std::stod(field);
-    }
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  }
+  double cpu_seconds() const { return process_cpu_seconds(pid_); }
+
+  pid_t pid() const { return pid_; }
 
   std::string log() const {
     std::ifstream file(log_path_);

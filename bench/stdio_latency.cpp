@@ -2,24 +2,32 @@
 // cost of starting the program.
 //
 // One session of the built program stays open and is sent tools/call of quillbox_recall one
-// after another, against a gateway in this process that answers every request at once with a
-// fixed body. Interleaved with it, in rounds, so that the machine's load weighs on all three
-// alike: the same POST sent straight to that gateway on a keep-alive plain socket, and the
-// same line echoed by `cat`, which costs the two pipe hops and nothing else. The server's own
-// share is its median less both floors' medians. Then calls per second with 32 and 64
-// requests in flight, the time from process start to the initialize answer beside the same
-// for `cat`, resident memory, and resident memory under a client that writes tools/list calls
-// and reads none of the answers until the server stops reading.
+// after another, against a gateway that answers every request at once with a fixed body.
+// Interleaved with it, in rounds, so that the machine's load weighs on all three alike: the same
+// POST sent straight to that gateway on a keep-alive plain socket, and the same line echoed by
+// `cat`, which costs the two pipe hops and nothing else. The server's own share is its median less
+// both floors' medians. Then calls per second with 32 and 64 requests in flight, the time from
+// process start to the initialize answer beside the same for `cat`, resident memory, and resident
+// memory under a client that writes tools/list calls and reads none of the answers until the server
+// stops reading.
+//
+// The gateway is the bench gateway: a private nginx when one is found, whose processor time per
+// request is then set beside the server's per call, else one in this process. First of all,
+// the gateway floor: the gateway driven straight by this process over kept-alive connections.
 //
 // Prints one `name: value unit` line per figure; every wait is bounded.
 //
 // QUILLBOX_BENCH_PROGRAM names another program to start in place of the built one, such as a
-// script that runs it under a profiler.
+// script that runs it under a profiler; QUILLBOX_BENCH_NGINX names the nginx to use (empty:
+// none).
 
-#include "program_under_test.h"
-#include "support/stdio_fault_client.h"
+#include "bench_gateway.h"
+#include "gateway_floor.h"
 #include "http_load_gateway.h"
 #include "plain_http_exchange.h"
+#include "process_cpu.h"
+#include "program_under_test.h"
+#include "support/stdio_fault_client.h"
 #include "render/render_recall.h"
 
 #include <fmt/format.h>
@@ -30,9 +38,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -126,10 +133,7 @@ std::unique_ptr<Child> started_server(const char* program, const std::string& ga
 class GatewayPost {
  public:
   explicit GatewayPost(std::uint16_t port)
-      : plain_(port, fmt::format("POST /api/v1/recall HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n"
-                                 "authorization: Bearer {}\r\ncontent-type: application/json\r\n"
-                                 "accept: */*\r\nContent-Length: {}\r\n\r\n{}",
-                                 port, api_key, recall_body.size(), recall_body)) {}
+      : plain_(port, quillbox::bench::gateway_recall_request(port, api_key, recall_body)) {}
 
   void send() {
     if (plain_.send() != recall_answer) throw std::runtime_error("the gateway's answer is wrong");
@@ -157,7 +161,10 @@ Spread spread(std::vector<double> samples) {
 }
 
 void print(std::string_view name, double value, std::string_view unit) {
-  fmt::print("{}: {:.{}f} {}\n", name, value, unit.starts_with("calls") ? 0 : 1, unit);
+  const int decimals = unit.starts_with("calls") || unit.starts_with("requests") ? 0
+                       : unit == "ratio"                                         ? 2
+                                                                                 : 1;
+  fmt::print("{}: {:.{}f} {}\n", name, value, decimals, unit);
   std::fflush(stdout);
 }
 
@@ -206,6 +213,7 @@ void sequential_figures(Child& server, std::uint16_t gateway_port, long& next_id
   print("pipe_echo_median", echo_median, "us");
   print("pipe_echo_p99", echo_p99, "us");
   print("stdio_server_share_median", server_median - direct_median - echo_median, "us");
+  print("stdio_recall_median_over_floors", server_median / (direct_median + echo_median), "ratio");
 }
 
 // Keeps `depth` calls in flight until `total` have been answered or the time is up. Answers
@@ -259,35 +267,49 @@ double resident_mib(pid_t pid) {
   throw std::runtime_error("no VmRSS");
 }
 
-// Processor time the process has used so far, user and system, in seconds.
-double processor_seconds(pid_t pid) {
-  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // The fields after the command name, which is in parentheses and may hold blanks.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string skipped;
-  for (int field = 3; field < 14; ++field)
-    fields >> skipped;
-  double user = 0;
-  double system = 0;
-  fields >> user >> system;
-  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+// What one pipelined load cost the server and the gateway.
+struct Pipelined {
+  double calls_per_second = 0;
+  double server_cpu_each_us = 0;
+  std::optional<double> gateway_cpu_each_us;  // none for the gateway in this process
+};
+
+Pipelined pipelined_load(Child& server, const quillbox::bench::BenchGateway& gateway, long& next_id,
+                         int depth) {
+  const long first_id = next_id;
+  const double server_before = quillbox::bench::process_cpu_seconds(server.pid());
+  const auto gateway_before = gateway.cpu_seconds();
+  Pipelined load{.calls_per_second = calls_per_second(server, next_id, depth, 200'000)};
+  const auto calls = static_cast<double>(next_id - first_id);
+  load.server_cpu_each_us =
+      (quillbox::bench::process_cpu_seconds(server.pid()) - server_before) * 1e6 / calls;
+  if (const auto gateway_after = gateway.cpu_seconds()) {
+    load.gateway_cpu_each_us = (*gateway_after - *gateway_before) * 1e6 / calls;
+  }
+  return load;
+}
+
+// The 32-in-flight load against the gateway's own cost and its floor.
+void gateway_figures(const Pipelined& load, const quillbox::bench::GatewayFloor& floor) {
+  print("stdio_pipelined_32_server_cpu_per_call", load.server_cpu_each_us, "us");
+  print("stdio_pipelined_32_in_flight_over_gateway_floor",
+        load.calls_per_second / floor.requests_per_second, "ratio");
+  if (!load.gateway_cpu_each_us) return;
+  print("stdio_pipelined_32_gateway_cpu_per_call", *load.gateway_cpu_each_us, "us");
+  print("stdio_pipelined_32_server_cpu_over_gateway_cpu",
+        load.server_cpu_each_us / *load.gateway_cpu_each_us, "ratio");
 }
 
 // Calls per second with `depth` in flight, after a warm-up that opens the gateway
-// connections; with 64 in flight, also the server's processor time per call.
-void pipelined_figures(Child& server, long& next_id) {
+// connections, and the processor time per call of the server and the gateway.
+void pipelined_figures(Child& server, const quillbox::bench::BenchGateway& gateway,
+                       const quillbox::bench::GatewayFloor& floor, long& next_id) {
   for (const int depth : {32, 64}) {
     calls_per_second(server, next_id, depth, 5'000);
-    const long first_id = next_id;
-    const double processor_before = processor_seconds(server.pid());
-    const double rate = calls_per_second(server, next_id, depth, 200'000);
-    const double processor = processor_seconds(server.pid()) - processor_before;
-    print(fmt::format("stdio_pipelined_{}_in_flight", depth), rate, "calls/s");
-    if (depth == 64) {
-      print("stdio_server_cpu_per_call", processor * 1e6 / static_cast<double>(next_id - first_id),
-            "us");
-    }
+    const auto load = pipelined_load(server, gateway, next_id, depth);
+    print(fmt::format("stdio_pipelined_{}_in_flight", depth), load.calls_per_second, "calls/s");
+    if (depth == 32) gateway_figures(load, floor);
+    if (depth == 64) print("stdio_server_cpu_per_call", load.server_cpu_each_us, "us");
   }
 }
 
@@ -316,15 +338,27 @@ void unread_client_figures(const char* program, const std::string& gateway_url) 
   writer.join();
 }
 
+// The gateway floor, measured before the program runs.
+quillbox::bench::GatewayFloor gateway_floor(const quillbox::bench::BenchGateway& gateway) {
+  auto floor = quillbox::bench::measure_gateway_floor(gateway);
+  if (!floor) throw std::runtime_error(floor.error());
+  print("stdio_gateway_floor_per_second", floor->requests_per_second, "requests/s");
+  if (floor->cpu_each_us) print("stdio_gateway_floor_cpu_each", *floor->cpu_each_us, "us");
+  return *floor;
+}
+
 void run(const char* program) {
-  quillbox::bench::InstantGateway gateway(2);
+  auto started_gateway = quillbox::bench::BenchGateway::start("stdio_latency");
+  if (!started_gateway) throw std::runtime_error(started_gateway.error());
+  const auto& gateway = **started_gateway;
+  const auto floor = gateway_floor(gateway);
   {
     auto server = started_server(program, gateway.url());
     long next_id = 1;
     server->write(call_line(next_id));
     if (server->read_line() != expected_frame(next_id++)) throw std::runtime_error("wrong answer");
     sequential_figures(*server, gateway.port(), next_id);
-    pipelined_figures(*server, next_id);
+    pipelined_figures(*server, gateway, floor, next_id);
     print("rss_after_calls", resident_mib(server->pid()), "MiB");
   }
   const double started = startup_ms(program, server_environment(gateway.url()));
