@@ -119,8 +119,12 @@ asio::awaitable<Result<void, HeadFailure>> exchange_head(std::shared_ptr<Connect
 asio::awaitable<Result<std::string, BodyFailure>>
 read_answer_body(std::shared_ptr<Connection> connection, Deadline deadline) {
   const DeadlineGuard guard(connection, deadline);
-  error_code error = make_error_code(http::error::body_limit);
-  if (!connection->body_refused) {
+  error_code error;
+  if (connection->body_refused) {
+    error = make_error_code(http::error::body_limit);
+  } else if (!connection->parser->is_done()) {
+    // A short body came with the head and is parsed already; reading it would only post a
+    // completion through the scheduler.
     co_await http::async_read(*connection, connection->buffer, *connection->parser,
                               asio::redirect_error(asio::use_awaitable, error));
   }
