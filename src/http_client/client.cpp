@@ -114,10 +114,9 @@ const ClientOptions& Client::options() const { return core_->options; }
 asio::awaitable<SendResult> send(Request request) {
   if (request.failure()) co_return *request.failure();
   if (!request.client()) co_return SendError{SendErrorKind::builder, request.address()};
-  auto parsed = parse_address(request.address());
-  if (!parsed) co_return std::move(parsed).error();
-  Hop hop{request.method(), std::move(*parsed), request.headers(), request.body()};
-  co_return co_await send_hops(request.client()->core(), std::move(hop), request.address());
+  auto hop = detail::take_hop(request);
+  if (!hop) co_return std::move(hop).error();
+  co_return co_await send_hops(request.client()->core(), std::move(*hop), request.address());
 }
 
 }  // namespace quillbox::http_client
