@@ -98,9 +98,10 @@ asio::awaitable<Result<void, HeadFailure>> exchange_head(std::shared_ptr<Connect
       co_return failure_of(*connection, error, SendErrorKind::connect);
     }
   }
-  const std::string head = request_head(hop, proxy);
-  const std::array<asio::const_buffer, 2> parts{
-      asio::buffer(head), hop.body ? asio::buffer(*hop.body) : asio::const_buffer()};
+  write_request_head(hop, proxy, connection->request_head);
+  const std::array<asio::const_buffer, 2> parts{asio::buffer(connection->request_head),
+                                                hop.body ? asio::buffer(*hop.body)
+                                                         : asio::const_buffer()};
   boost::beast::buffers_suffix<std::array<asio::const_buffer, 2>> unwritten(parts);
   unwritten.consume(connection->write_now(parts));
   error_code error;
