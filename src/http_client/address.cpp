@@ -96,8 +96,12 @@ void take_credentials(const urls::url_view& url, Address& address) {
 
 Result<Address, SendError> parse_address(std::string_view text) {
   const SendError unparsable{SendErrorKind::builder, std::nullopt};
-  const std::string encoded = percent_encode_unsafe_bytes(text);
-  const auto parsed = urls::parse_uri(encoded);
+  // Most addresses need no byte encoded, and are parsed where they stand.
+  const bool clean = std::none_of(text.begin(), text.end(), [](char c) {
+    return needs_encoding(static_cast<unsigned char>(c));
+  });
+  const std::string encoded = clean ? std::string() : percent_encode_unsafe_bytes(text);
+  const auto parsed = urls::parse_uri(clean ? text : std::string_view(encoded));
   if (!parsed || !parsed->has_authority() || !has_usable_host(*parsed)) return unparsable;
   urls::url url(*parsed);
   url.normalize_scheme();

@@ -9,6 +9,8 @@
 #include <boost/beast/http/field.hpp>
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace asio = boost::asio;
 
 namespace quillbox::http_client {
@@ -18,9 +20,14 @@ using detail::Connection;
 using detail::Deadline;
 using detail::Hop;
 
-std::string pool_key(const Address& address, const Proxy* proxy) {
-  return fmt::format("{}|{}|{}|{}", address.tls, address.host, address.port,
-                     proxy ? proxy->address.text : "");
+// Made on the stack: most hops only compare it with the keys of idle connections.
+using PoolKey = fmt::basic_memory_buffer<char, 256>;
+
+PoolKey pool_key(const Address& address, const Proxy* proxy) {
+  PoolKey key;
+  fmt::format_to(std::back_inserter(key), "{}|{}|{}|{}", address.tls, address.host, address.port,
+                 proxy ? proxy->address.text : "");
+  return key;
 }
 
 // A strand per connection buys nothing on a serial executor, and costs a hop and allocations
@@ -34,10 +41,13 @@ asio::any_io_executor connection_executor(const detail::ClientCore& core) {
 // connection holding the final head, or why there is none.
 asio::awaitable<Result<std::shared_ptr<Connection>, SendErrorKind>>
 send_hop(const detail::ClientCore& core, const Hop& hop, const Proxy* proxy, Deadline deadline) {
-  auto key = pool_key(hop.address, proxy);
-  auto connection = core.pool ? core.pool->take(key) : nullptr;
+  const auto key = pool_key(hop.address, proxy);
+  const std::string_view key_text(key.data(), key.size());
+  auto connection = core.pool ? core.pool->take(key_text) : nullptr;
   const bool fresh = !connection;
-  if (fresh) connection = std::make_shared<Connection>(connection_executor(core), std::move(key));
+  if (fresh) {
+    connection = std::make_shared<Connection>(connection_executor(core), std::string(key_text));
+  }
   const auto head = co_await detail::on_connection(
       connection, detail::exchange_head(connection, fresh, hop, proxy, deadline));
   if (head) co_return connection;
@@ -113,10 +123,9 @@ const ClientOptions& Client::options() const { return core_->options; }
 asio::awaitable<SendResult> send(Request request) {
   if (request.failure()) co_return *request.failure();
   if (!request.client()) co_return SendError{SendErrorKind::builder, request.address()};
-  auto parsed = parse_address(request.address());
-  if (!parsed) co_return std::move(parsed).error();
-  Hop hop{request.method(), std::move(*parsed), request.headers(), request.body()};
-  co_return co_await send_hops(request.client()->core(), std::move(hop), request.address());
+  auto hop = detail::take_hop(request);
+  if (!hop) co_return std::move(hop).error();
+  co_return co_await send_hops(request.client()->core(), std::move(*hop), request.address());
 }
 
 }  // namespace quillbox::http_client

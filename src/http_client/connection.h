@@ -82,6 +82,8 @@ class Connection {
         token, buffers);
   }
 
+  // The head of the request being written, kept so that the next one reuses its room.
+  std::string request_head;
   // Bytes read but not yet parsed. The parser takes body bytes out as they arrive, so only
   // an answer's head, a chunk's header or a line being read waits here.
   boost::beast::flat_buffer buffer{unparsed_bytes_limit};

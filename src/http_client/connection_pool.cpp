@@ -59,7 +59,7 @@ ConnectionPool::~ConnectionPool() {
   shutdown();
 }
 
-std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
+std::shared_ptr<Connection> ConnectionPool::take(std::string_view key) {
   std::vector<std::shared_ptr<Connection>> dropped;
   const std::lock_guard lock(mutex_);
   for (auto i = idle_.size(); i-- > 0;) {
@@ -75,8 +75,13 @@ std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
 void ConnectionPool::put(std::shared_ptr<Connection> connection) {
   connection->idle_since = std::chrono::steady_clock::now();
   connection->parser.reset();
-  // An idle connection holds no read buffer; most clients keep one for a long while.
-  connection->buffer.shrink_to_fit();
+  // An idle connection keeps a small read buffer and request head for its next exchange, which
+  // need not allocate them again, but hands back larger ones: most clients keep an idle
+  // connection for a long while.
+  if (connection->buffer.capacity() > idle_buffer_limit) connection->buffer.shrink_to_fit();
+  if (connection->request_head.capacity() > idle_buffer_limit) {
+    connection->request_head = std::string();
+  }
   const std::lock_guard lock(mutex_);
   if (shut_down_) return;
   idle_.push_back(std::move(connection));

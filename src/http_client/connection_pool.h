@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillbox::http_client::detail {
@@ -23,6 +24,8 @@ namespace quillbox::http_client::detail {
 class PoolService;
 
 inline constexpr std::chrono::seconds pool_idle_limit{90};
+// The most room an idle connection keeps for reading an answer, and for writing a request head.
+inline constexpr std::size_t idle_buffer_limit = 4 * 1024;
 
 class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
  public:
@@ -35,7 +38,7 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
 
   // The most recently used idle connection for `key` that can carry a request, or nullptr.
   // Connections found closed by the peer on the way are dropped; nothing was written on them.
-  std::shared_ptr<Connection> take(const std::string& key);
+  std::shared_ptr<Connection> take(std::string_view key);
   // Keeps a connection whose last answer was read to its end.
   void put(std::shared_ptr<Connection> connection);
 

@@ -98,9 +98,10 @@ asio::awaitable<Result<void, HeadFailure>> exchange_head(std::shared_ptr<Connect
       co_return failure_of(*connection, error, SendErrorKind::connect);
     }
   }
-  const std::string head = request_head(hop, proxy);
-  const std::array<asio::const_buffer, 2> parts{
-      asio::buffer(head), hop.body ? asio::buffer(*hop.body) : asio::const_buffer()};
+  write_request_head(hop, proxy, connection->request_head);
+  const std::array<asio::const_buffer, 2> parts{asio::buffer(connection->request_head),
+                                                hop.body ? asio::buffer(*hop.body)
+                                                         : asio::const_buffer()};
   boost::beast::buffers_suffix<std::array<asio::const_buffer, 2>> unwritten(parts);
   unwritten.consume(connection->write_now(parts));
   error_code error;
@@ -118,8 +119,12 @@ asio::awaitable<Result<void, HeadFailure>> exchange_head(std::shared_ptr<Connect
 asio::awaitable<Result<std::string, BodyFailure>>
 read_answer_body(std::shared_ptr<Connection> connection, Deadline deadline) {
   const DeadlineGuard guard(connection, deadline);
-  error_code error = make_error_code(http::error::body_limit);
-  if (!connection->body_refused) {
+  error_code error;
+  if (connection->body_refused) {
+    error = make_error_code(http::error::body_limit);
+  } else if (!connection->parser->is_done()) {
+    // A short body came with the head and is parsed already; reading it would only post a
+    // completion through the scheduler.
     error = std::get<0>(
         co_await http::async_read(*connection, connection->buffer, *connection->parser, as_result));
   }

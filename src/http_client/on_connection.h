@@ -1,7 +1,11 @@
 #pragma once
 // Runs a step of an exchange on its connection's executor, and turns a cancellation of the caller
 // into closing that connection: the step's pending operation then ends with operation_aborted.
-// The cancellation is not handed into the spawned coroutine, because Asio 1.81 delivers it there
+// A caller that runs on that executor already (a session on its worker, with the worker's
+// client) runs the step itself: each of the step's operations then takes the caller's
+// cancellation and ends with operation_aborted, after which the step closes the connection, and
+// no coroutine is spawned. Otherwise the step is spawned on the connection's executor; the
+// cancellation is not handed into the spawned coroutine, because Asio 1.81 delivers it there
 // through a post that can run after the coroutine and its cancellation signal are gone.
 // Internal to the client module.
 
@@ -24,6 +28,9 @@ template <typename T>
 boost::asio::awaitable<T> on_connection(std::shared_ptr<Connection> connection,
                                         boost::asio::awaitable<T> step) {
   namespace asio = boost::asio;
+  if ((co_await asio::this_coro::executor) == connection->get_executor()) {
+    co_return co_await std::move(step);
+  }
   auto slot = (co_await asio::this_coro::cancellation_state).slot();
   // Cleared before this frame's next operation can install its own handler, and before the
   // connection goes back to a pool, where a late cancellation must not reach it.

@@ -1,6 +1,7 @@
 #include "http_client/request.h"
 
 #include "http_client/address.h"
+#include "http_client/request_head.h"
 #include "http_client/url_encoding.h"
 #include "json/json_write.h"
 
@@ -54,7 +55,8 @@ Request start_request(std::shared_ptr<Client> client, Method method, std::string
   request.method_ = method;
   auto parsed = parse_address(address);
   if (parsed) {
-    request.address_ = std::move(parsed->text);
+    request.address_ = parsed->text;
+    request.parsed_ = std::move(*parsed);
   } else {
     request.failure_ = std::move(parsed).error();
   }
@@ -84,7 +86,24 @@ Request with_json_body(Request request, const json::Value& object) {
 Request with_query(Request request, const std::vector<QueryPair>& pairs) {
   if (request.failure_ || pairs.empty()) return request;
   append_query(request.address_, pairs);
+  request.parsed_.reset();
   return request;
 }
+
+namespace detail {
+
+Result<Hop, SendError> take_hop(Request& request) {
+  if (!request.parsed_) {
+    auto parsed = parse_address(request.address_);
+    if (!parsed) return std::move(parsed).error();
+    request.parsed_ = std::move(*parsed);
+  }
+  Hop hop{request.method_, std::move(*request.parsed_), std::move(request.headers_),
+          std::move(request.body_)};
+  request.parsed_.reset();
+  return hop;
+}
+
+}  // namespace detail
 
 }  // namespace quillbox::http_client

@@ -9,6 +9,8 @@
 //   request = http_client::with_header(std::move(request), {"authorization", "Bearer k"});
 //   request = http_client::with_json_body(std::move(request), body);
 
+#include "errors/result.h"
+#include "http_client/address.h"
 #include "http_client/send_error.h"
 #include "json/parse.h"
 
@@ -21,6 +23,15 @@
 namespace quillbox::http_client {
 
 class Client;
+class Request;
+
+namespace detail {
+struct Hop;
+// For the client module: the request's method, address, headers and body as its first hop,
+// moved out of the request, which keeps its address text and client; or why its address cannot
+// be sent.
+Result<Hop, SendError> take_hop(Request& request);
+}  // namespace detail
 
 enum class Method { get, post, put, delete_ };
 
@@ -59,10 +70,14 @@ class Request {
   friend Request with_header(Request request, Header header);
   friend Request with_json_body(Request request, const json::Value& object);
   friend Request with_query(Request request, const std::vector<QueryPair>& pairs);
+  friend Result<detail::Hop, SendError> detail::take_hop(Request& request);
 
   std::shared_ptr<Client> client_;
   Method method_ = Method::get;
   std::string address_;
+  // The address as `start_request` parsed it, so that sending does not parse it again; absent
+  // once a step has changed the address.
+  std::optional<Address> parsed_;
   std::vector<Header> headers_;
   std::optional<std::string> body_;
   std::optional<SendError> failure_;

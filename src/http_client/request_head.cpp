@@ -36,9 +36,9 @@ std::string absolute_target(const Address& address) {
 
 }  // namespace
 
-std::string request_head(const Hop& hop, const Proxy* proxy) {
+void write_request_head(const Hop& hop, const Proxy* proxy, std::string& head) {
   const bool through_proxy = proxy && !hop.address.tls;
-  std::string head;
+  head.clear();
   head.reserve(256);
   head += method_name(hop.method);
   head += ' ';
@@ -59,7 +59,6 @@ std::string request_head(const Hop& hop, const Proxy* proxy) {
     append_header(head, "Content-Length", std::to_string(hop.body ? hop.body->size() : 0));
   }
   head += "\r\n";
-  return head;
 }
 
 }  // namespace quillbox::http_client::detail

@@ -187,29 +187,44 @@ TEST(HttpClient, RunsManyRequestsAtOnce) {
 }
 
 // Races the exchange against a timer that cancels it once the gateway holds the request.
-Exchange abandoned_exchange(FakeGateway& gateway, Build build) {
-  return run_async([&]() -> asio::awaitable<Exchange> {
-    const auto client = make_client(co_await asio::this_coro::executor);
-    asio::steady_timer timer(co_await asio::this_coro::executor, 300ms);
-    auto raced = co_await (exchange_on(client, build) || timer.async_wait(asio::use_awaitable));
-    EXPECT_EQ(raced.index(), 1u);
-    EXPECT_TRUE(gateway.wait_for_open_connections(0));
-    // The client is still usable afterwards.
-    co_return co_await exchange_on(client, get(gateway.url() + "/after"));
-  });
+Exchange abandoned_exchange(FakeGateway& gateway, Build build, ClientOptions options,
+                            unsigned threads) {
+  return run_async(
+      [&]() -> asio::awaitable<Exchange> {
+        const auto client = make_client(co_await asio::this_coro::executor, options);
+        asio::steady_timer timer(co_await asio::this_coro::executor, 300ms);
+        auto raced = co_await (exchange_on(client, build) || timer.async_wait(asio::use_awaitable));
+        EXPECT_EQ(raced.index(), 1u);
+        EXPECT_TRUE(gateway.wait_for_open_connections(0));
+        // The client is still usable afterwards.
+        co_return co_await exchange_on(client, get(gateway.url() + "/after"));
+      },
+      threads);
 }
 
-TEST(HttpClient, CancellingACallClosesItsConnectionWaitingForTheHeadOrTheBody) {
+// Abandons a call waiting for the head, then one waiting for the body, each followed by a call
+// that the client still answers.
+void expect_abandoned_calls_close_their_connections(ClientOptions options, unsigned threads) {
   FakeGateway gateway;
   Answer stalled(200, "0123456789");
   stalled.body_end = BodyEnd::stalled;
   for (const test::Reply& reply : {test::Reply(Fault::never_answer), test::Reply(stalled)}) {
     gateway.enqueue(reply);
-    const auto after = abandoned_exchange(gateway, get(gateway.url() + "/x"));
+    const auto after = abandoned_exchange(gateway, get(gateway.url() + "/x"), options, threads);
     EXPECT_EQ(after.body, "{}");
     EXPECT_LT(after.took, 1s);
   }
   EXPECT_EQ(gateway.requests().size(), 4u);
+}
+
+TEST(HttpClient, CancellingACallClosesItsConnectionWaitingForTheHeadOrTheBody) {
+  expect_abandoned_calls_close_their_connections({}, 4);
+}
+
+// A caller on the serial client's own executor runs the exchange's steps itself, so the
+// cancellation reaches their operations rather than a spawned coroutine.
+TEST(HttpClient, CancellingACallOnTheClientsOwnSerialExecutorClosesItsConnection) {
+  expect_abandoned_calls_close_their_connections(ClientOptions{.serial_executor = true}, 1);
 }
 
 TEST(HttpClient, DestroyingTheRuntimeMidRequestReleasesTheConnection) {
