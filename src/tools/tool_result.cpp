@@ -1,6 +1,6 @@
 #include "tools/tool_result.h"
 
-#include "json/json_write.h"
+#include "json/string_literal.h"
 
 namespace quillbox::tools {
 namespace {
@@ -11,13 +11,14 @@ constexpr std::string_view result_tail = R"(}],"isError":false})";
 }  // namespace
 
 // Written around the one text rather than built as a JSON tree: the same bytes as the record
-// {"content":[{"type":"text","text":…}],"isError":false}, without a node per member.
+// {"content":[{"type":"text","text":…}],"isError":false}, without a node per member, and with
+// the text escaped straight into the one buffer of the result.
 mcp::ResultJson tool_text_result(std::string_view text) {
-  const auto literal = json::write_json(nlohmann::json(text));
+  const json::StringLiteral literal(text);
   std::string result;
   result.reserve(result_head.size() + literal.size() + result_tail.size());
   result += result_head;
-  result += literal;
+  literal.append_to(result);
   result += result_tail;
   return {std::move(result)};
 }

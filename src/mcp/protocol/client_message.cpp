@@ -17,18 +17,26 @@ DecodeError invalid(std::string message, RequestId id = nullptr) {
   return DecodeError{invalid_request, "Invalid request: " + std::move(message), std::move(id)};
 }
 
-ClientMessage decode_request(const json::Value& message, std::string method) {
+// The member `key` moved out of the message, which is read once and then dropped: a request's
+// arguments reach the tool without a copy of their texts. Null when the message lacks it.
+json::Value take_member(json::Value& message, const std::string& key) {
+  auto& members = message.get_ref<json::Value::object_t&>();
+  const auto found = members.find(key);
+  return found == members.end() ? json::Value() : std::move(found->second);
+}
+
+ClientMessage decode_request(json::Value& message, std::string method) {
   const auto& id = message.at("id");
   if (!is_usable_id(id)) return invalid("\"id\" must be a string or an integer");
   if (!is_client_request_method(method)) {
     return DecodeError{method_not_found, method, id};
   }
-  const auto& params = json::member(message, "params");
+  auto params = take_member(message, "params");
   if (auto checked = check_request_params(method, params); !checked) {
     return DecodeError{invalid_params,
                        fmt::format("Invalid params for {}: {}", method, checked.error()), id};
   }
-  return ClientRequest{id, std::move(method), params};
+  return ClientRequest{take_member(message, "id"), std::move(method), std::move(params)};
 }
 
 // A message of a method MCP does not define, sent without an id or named as a notification,
@@ -37,18 +45,18 @@ bool is_dropped(bool has_id, std::string_view method) {
   return !is_mcp_method(method) && (!has_id || method.starts_with("notifications/"));
 }
 
-ClientMessage decode_notification(const json::Value& message, std::string method) {
+ClientMessage decode_notification(json::Value& message, std::string method) {
   if (!is_client_notification_method(method)) {
     return invalid(fmt::format("{} is not a client notification", method));
   }
-  const auto& params = json::member(message, "params");
+  auto params = take_member(message, "params");
   if (auto checked = check_notification_params(method, params); !checked) {
     return invalid(fmt::format("params of {}: {}", method, checked.error()));
   }
-  return ClientNotification{std::move(method), params};
+  return ClientNotification{std::move(method), std::move(params)};
 }
 
-ClientMessage decode_object(const json::Value& message) {
+ClientMessage decode_object(json::Value& message) {
   const bool has_id = message.contains("id");
   const auto& method = json::member(message, "method");
   const RequestId usable_id =
@@ -72,7 +80,7 @@ ClientMessage decode_object(const json::Value& message) {
 }  // namespace
 
 ClientMessage decode_client_message(std::string_view line) {
-  const auto value = json::parse(line);
+  auto value = json::parse(line);
   if (!value) return DecodeError{parse_error, "Parse error: the line is not JSON", nullptr};
   if (!value->is_object()) return invalid("a message must be a JSON object");
   return decode_object(*value);

@@ -20,10 +20,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> fixed_ans
     {"resources/templates/list", R"({"resourceTemplates":[]})"},
 }};
 
-std::optional<json::Value> call_arguments(const json::Value& params) {
-  const auto& given = json::member(params, "arguments");
-  if (!given.is_object()) return std::nullopt;
-  return given;
+// Moved out of the request, which is not looked at again: the tool takes the argument texts
+// as the message reader made them.
+std::optional<json::Value> take_arguments(json::Value& params) {
+  if (!params.is_object()) return std::nullopt;
+  auto& members = params.get_ref<json::Value::object_t&>();
+  const auto given = members.find("arguments");
+  if (given == members.end() || !given->second.is_object()) return std::nullopt;
+  return std::move(given->second);
 }
 
 }  // namespace
@@ -52,7 +56,7 @@ boost::asio::awaitable<Outcome> answer_request(const Service& service, ClientReq
   if (method == "tools/list") co_return service.list_tools();
   if (method == "tools/call") {
     co_return co_await service.call_tool(json::text_or(json::member(request.params, "name"), ""),
-                                         call_arguments(request.params), std::move(context));
+                                         take_arguments(request.params), std::move(context));
   }
   for (const auto& [name, answer] : fixed_answers) {
     if (name == method) co_return ResultJson{std::string(answer)};

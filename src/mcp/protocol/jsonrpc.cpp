@@ -2,6 +2,8 @@
 
 #include "json/json_write.h"
 
+#include <string_view>
+
 namespace quillbox::mcp {
 
 std::string error_object(const ErrorData& error) {
@@ -11,10 +13,22 @@ std::string error_object(const ErrorData& error) {
   return json::write_json(object);
 }
 
+namespace {
+
+constexpr std::string_view frame_head = R"({"jsonrpc":"2.0","id":)";
+constexpr std::string_view result_key = R"(,"result":)";
+
+}  // namespace
+
+// One buffer of the frame's final size, with room for the line feed that a stream transport
+// ends it with, so that neither the frame nor its line grows again.
 std::string response_frame(const RequestId& id, const ResultJson& result) {
-  std::string frame = R"({"jsonrpc":"2.0","id":)";
-  frame += json::write_json(id);
-  frame += R"(,"result":)";
+  const auto id_text = json::write_json(id);
+  std::string frame;
+  frame.reserve(frame_head.size() + id_text.size() + result_key.size() + result.text.size() + 2);
+  frame += frame_head;
+  frame += id_text;
+  frame += result_key;
   frame += result.text;
   frame += '}';
   return frame;
