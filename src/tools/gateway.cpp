@@ -22,9 +22,10 @@ asio::awaitable<ToolText> answer_on(const asio::any_io_executor& heavy_work, std
 }  // namespace
 
 Gateway::Gateway(std::string base_url, std::optional<std::string> api_key,
-                 std::shared_ptr<http_client::Client> client, asio::any_io_executor heavy_work)
+                 std::shared_ptr<http_client::Client> client, asio::any_io_executor heavy_work,
+                 std::shared_ptr<ExchangePlacement> placement)
     : base_url_(std::move(base_url)), api_key_(std::move(api_key)), client_(std::move(client)),
-      heavy_work_(std::move(heavy_work)) {}
+      heavy_work_(std::move(heavy_work)), placement_(std::move(placement)) {}
 
 GatewayCall Gateway::get(std::string_view path, std::vector<http_client::QueryPair> query,
                          AnswerText answer) const {
@@ -56,7 +57,15 @@ GatewayCall Gateway::del(std::string_view path, std::vector<http_client::QueryPa
 
 // The call lives in this coroutine's frame for all attempts; each one writes it out afresh.
 GatewayCall Gateway::exchange(Call call, AnswerText answer) const {
-  auto sent = co_await send_with_retry(base_url_, [this, &call] { return build(call); });
+  std::optional<ExchangePlacement::InFlight> counted;
+  if (placement_) {
+    if (const auto* worker = placement_->place()) {
+      const ExchangePlacement::InFlight away(*placement_);
+      co_return co_await exchange_on(*worker, std::move(call), std::move(answer));
+    }
+    counted.emplace(*placement_);
+  }
+  auto sent = co_await send_with_retry(base_url_, [this, &call] { return build(call, client_); });
   if (!sent) co_return std::move(sent).error();
   auto response = std::move(sent).value();
   auto body = co_await response.read_body();
@@ -67,14 +76,32 @@ GatewayCall Gateway::exchange(Call call, AnswerText answer) const {
   co_return answer(make_reply(response.status(), std::move(body)));
 }
 
-http_client::Request Gateway::build(const Call& call) const {
+// The whole exchange on `worker`, through its client, and back in one hop with the call's
+// result already written; the answer is made in place whatever its size, as the session's
+// worker is not held up by it there. The gateway outlives the call, which waits for the task.
+GatewayCall Gateway::exchange_on(const ExchangeWorker& worker, Call call, AnswerText answer) const {
+  co_return ToolText::written({co_await run_posted(
+      worker.executor,
+      [this, &worker, call = std::move(call),
+       answer = std::move(answer)]() -> asio::awaitable<std::string> {
+        auto sent = co_await send_with_retry(
+            base_url_, [this, &worker, &call] { return build(call, worker.client); });
+        if (!sent) co_return tool_text_result(sent.error()).text;
+        auto response = std::move(sent).value();
+        auto body = co_await response.read_body();
+        co_return tool_text_result(answer(make_reply(response.status(), std::move(body)))).text;
+      })});
+}
+
+http_client::Request Gateway::build(const Call& call,
+                                    const std::shared_ptr<http_client::Client>& client) const {
   if (call.method == http_client::Method::delete_) {
     // A client of its own for this attempt, with the key already applied.
-    auto request = delete_request(client_, base_url_, call.path, api_key_);
+    auto request = delete_request(client, base_url_, call.path, api_key_);
     return http_client::with_query(std::move(request), call.query);
   }
   auto request =
-      http_client::start_request(client_, call.method, request_address(base_url_, call.path));
+      http_client::start_request(client, call.method, request_address(base_url_, call.path));
   request = apply_api_key(std::move(request), api_key_);
   if (call.body) return http_client::with_json_body(std::move(request), *call.body);
   return http_client::with_query(std::move(request), call.query);

@@ -18,6 +18,7 @@
 #include "http_client/request.h"
 #include "json/parse.h"
 #include "render/status_window.h"
+#include "tools/exchange_placement.h"
 #include "tools/gateway_reply.h"
 #include "tools/tool_result.h"
 
@@ -34,8 +35,9 @@
 
 namespace quillbox::tools {
 
-// What a tool makes of the gateway's answer: its text. Called once, where the call runs for a
-// small answer, on the heavy-work executor for a large one; so it must own what it uses.
+// What a tool makes of the gateway's answer: its text. Called once, where the exchange runs
+// (the session's executor, or the worker its placement chose) for a small answer, on the
+// heavy-work executor for a large one at home; so it must own what it uses.
 using AnswerText = std::function<std::string(GatewayReply reply)>;
 
 using GatewayCall = boost::asio::awaitable<ToolText>;
@@ -43,10 +45,10 @@ using GatewayCall = boost::asio::awaitable<ToolText>;
 class Gateway {
  public:
   // Answers over the heavy-work threshold are read, rendered and written on `heavy_work`;
-  // without one, in place.
+  // without one, in place. With a placement, exchanges that overlap run on its workers.
   Gateway(std::string base_url, std::optional<std::string> api_key,
-          std::shared_ptr<http_client::Client> client,
-          boost::asio::any_io_executor heavy_work = {});
+          std::shared_ptr<http_client::Client> client, boost::asio::any_io_executor heavy_work = {},
+          std::shared_ptr<ExchangePlacement> placement = {});
 
   // The path is copied before the call starts, so it need not outlive the call.
   GatewayCall get(std::string_view path, std::vector<http_client::QueryPair> query,
@@ -69,13 +71,16 @@ class Gateway {
   };
 
   GatewayCall exchange(Call call, AnswerText answer) const;
-  http_client::Request build(const Call& call) const;
+  GatewayCall exchange_on(const ExchangeWorker& worker, Call call, AnswerText answer) const;
+  http_client::Request build(const Call& call,
+                             const std::shared_ptr<http_client::Client>& client) const;
 
   std::string base_url_;
   std::optional<std::string> api_key_;
   // Every request but deletes goes through this client and its connection pool.
   std::shared_ptr<http_client::Client> client_;
   boost::asio::any_io_executor heavy_work_;
+  std::shared_ptr<ExchangePlacement> placement_;
 };
 
 constexpr bool is_success_status(std::uint16_t status) {

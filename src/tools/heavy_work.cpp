@@ -14,19 +14,25 @@ namespace quillbox::tools {
 
 namespace asio = boost::asio;
 
-asio::awaitable<std::string> run_heavy(const asio::any_io_executor& heavy_work,
-                                       std::function<std::string()> work) {
-  auto task = [work = std::move(work)]() -> asio::awaitable<std::string> { co_return work(); };
+asio::awaitable<std::string> run_posted(const asio::any_io_executor& executor,
+                                        std::function<asio::awaitable<std::string>()> make_task) {
   // Posted, never dispatched: where the caller runs on a strand of the pool that runs
-  // `heavy_work`, a dispatch would do the work inside the strand's turn and hold it up.
-  // No cancellation is handed over: the work has no step where it could stop, and Asio 1.81
+  // `executor`, a dispatch would do the work inside the strand's turn and hold it up.
+  // No cancellation is handed over: heavy work has no step where it could stop, an exchange
+  // moved to another worker belongs to a stdio call, which is never cancelled, and Asio 1.81
   // may deliver it after the spawned coroutine is gone.
   auto [failure, text] = co_await asio::co_spawn(
-      asio::require(heavy_work, asio::execution::blocking.never), std::move(task),
+      asio::require(executor, asio::execution::blocking.never), std::move(make_task),
       asio::bind_cancellation_slot(asio::cancellation_slot(), as_result));
   // What the work threw reaches the caller as it was thrown.
   if (failure) std::rethrow_exception(failure);
   co_return std::move(text);
+}
+
+asio::awaitable<std::string> run_heavy(const asio::any_io_executor& heavy_work,
+                                       std::function<std::string()> work) {
+  co_return co_await run_posted(
+      heavy_work, [work = std::move(work)]() -> asio::awaitable<std::string> { co_return work(); });
 }
 
 }  // namespace quillbox::tools

@@ -21,6 +21,12 @@ constexpr bool is_heavy_answer(std::size_t answer_bytes) {
   return answer_bytes > heavy_answer_bytes;
 }
 
+// The text that the coroutine made by `make_task` gives, run on `executor`: one posted hop
+// there and one back, as for heavy work.
+boost::asio::awaitable<std::string>
+run_posted(const boost::asio::any_io_executor& executor,
+           std::function<boost::asio::awaitable<std::string>()> make_task);
+
 // The text that `work` gives, made on `heavy_work`.
 boost::asio::awaitable<std::string> run_heavy(const boost::asio::any_io_executor& heavy_work,
                                               std::function<std::string()> work);

@@ -26,16 +26,18 @@ Result<std::shared_ptr<ToolServer>> ToolServer::create(const ServerExecutors& ex
                                  .serial_executor = executors.session_is_serial});
   if (!client) return fail(std::move(client).error());
   return create(std::move(*client), executors.heavy_work, std::move(gateway.url),
-                std::move(gateway.api_key));
+                std::move(gateway.api_key), executors.exchanges);
 }
 
 std::shared_ptr<ToolServer> ToolServer::create(std::shared_ptr<http_client::Client> client,
                                                asio::any_io_executor heavy_work,
                                                std::string gateway_url,
-                                               std::optional<std::string> api_key) {
-  return std::make_shared<ToolServer>(
-      Gateway(std::move(gateway_url), std::move(api_key), std::move(client), std::move(heavy_work)),
-      build_tool_catalog());
+                                               std::optional<std::string> api_key,
+                                               std::shared_ptr<ExchangePlacement> exchanges) {
+  return std::make_shared<ToolServer>(Gateway(std::move(gateway_url), std::move(api_key),
+                                              std::move(client), std::move(heavy_work),
+                                              std::move(exchanges)),
+                                      build_tool_catalog());
 }
 
 Result<std::shared_ptr<ToolServer>> ToolServer::create(const asio::any_io_executor& executor,

@@ -17,12 +17,14 @@
 namespace quillbox::tools {
 
 // Where a server's work runs: its gateway client on the session's executor, the reading,
-// rendering and writing of large answers on the heavy-work executor.
+// rendering and writing of large answers on the heavy-work executor, and overlapping gateway
+// exchanges where the placement puts them, if it has one.
 struct ServerExecutors {
   boost::asio::any_io_executor session;
   boost::asio::any_io_executor heavy_work;
   // Set when `session` runs one step at a time (an io_context run by one thread, or a strand).
   bool session_is_serial = false;
+  std::shared_ptr<ExchangePlacement> exchanges = {};
 };
 
 class ToolServer final : public mcp::Service {
@@ -35,7 +37,8 @@ class ToolServer final : public mcp::Service {
   static std::shared_ptr<ToolServer> create(std::shared_ptr<http_client::Client> client,
                                             boost::asio::any_io_executor heavy_work,
                                             std::string gateway_url,
-                                            std::optional<std::string> api_key);
+                                            std::optional<std::string> api_key,
+                                            std::shared_ptr<ExchangePlacement> exchanges = {});
   // All of its work on `executor`, and every request direct.
   static Result<std::shared_ptr<ToolServer>> create(const boost::asio::any_io_executor& executor,
                                                     std::string gateway_url,
