@@ -14,9 +14,14 @@ namespace {
 
 namespace asio = boost::asio;
 
-// The workers other than the session's, each with its client built as the session's own is.
-// A worker whose client cannot be built takes no exchanges; the session's own client decides
-// whether the program starts.
+// The session's own worker decodes every line and writes every answer, which two more workers'
+// exchanges keep busy; each further worker would only be woken more often, for more processor
+// time per call and no more calls per second.
+constexpr std::size_t exchange_workers = 2;
+
+// Up to `exchange_workers` workers other than the session's, each with its client built as the
+// session's own is. A worker whose client cannot be built takes no exchanges; the session's own
+// client decides whether the program starts.
 std::shared_ptr<tools::ExchangePlacement> place_exchanges(const Workers& workers,
                                                           const asio::any_io_executor& session,
                                                           const tools::GatewaySettings& gateway) {
@@ -24,7 +29,7 @@ std::shared_ptr<tools::ExchangePlacement> place_exchanges(const Workers& workers
                                                                         .serial_executor = true});
   std::vector<tools::ExchangeWorker> others;
   for (const auto& worker : workers.executors()) {
-    if (worker == session) continue;
+    if (worker == session || others.size() == exchange_workers) continue;
     if (auto client = clients.client_for(worker)) others.push_back({worker, std::move(*client)});
   }
   return std::make_shared<tools::ExchangePlacement>(std::move(others));

@@ -1,7 +1,7 @@
 #pragma once
 // One MCP session over standard input and output, served by one ToolServer on the worker that
 // runs this coroutine; its heavy work runs on another worker, and its gateway exchanges that
-// overlap on the other workers in turn.
+// overlap on two other workers in turn.
 
 #include "errors/error.h"
 #include "errors/result.h"
