@@ -65,15 +65,13 @@ GatewayCall Gateway::exchange(Call call, AnswerText answer) const {
     }
     counted.emplace(*placement_);
   }
-  auto sent = co_await send_with_retry(base_url_, [this, &call] { return build(call, client_); });
-  if (!sent) co_return std::move(sent).error();
-  auto response = std::move(sent).value();
-  auto body = co_await response.read_body();
+  auto fetched = co_await fetch(call, client_);
+  if (!fetched) co_return std::move(fetched).error();
+  auto& [status, body] = *fetched;
   if (heavy_work_ && body && is_heavy_answer(body->size())) {
-    co_return co_await answer_on(heavy_work_, response.status(), std::move(*body),
-                                 std::move(answer));
+    co_return co_await answer_on(heavy_work_, status, std::move(*body), std::move(answer));
   }
-  co_return answer(make_reply(response.status(), std::move(body)));
+  co_return answer(make_reply(status, std::move(body)));
 }
 
 // The whole exchange on `worker`, through its client, and back in one hop with the call's
@@ -84,13 +82,21 @@ GatewayCall Gateway::exchange_on(const ExchangeWorker& worker, Call call, Answer
       worker.executor,
       [this, &worker, call = std::move(call),
        answer = std::move(answer)]() -> asio::awaitable<std::string> {
-        auto sent = co_await send_with_retry(
-            base_url_, [this, &worker, &call] { return build(call, worker.client); });
-        if (!sent) co_return tool_text_result(sent.error()).text;
-        auto response = std::move(sent).value();
-        auto body = co_await response.read_body();
-        co_return tool_text_result(answer(make_reply(response.status(), std::move(body)))).text;
+        auto fetched = co_await fetch(call, worker.client);
+        if (!fetched) co_return tool_text_result(fetched.error()).text;
+        co_return tool_text_result(answer(make_reply(fetched->status, std::move(fetched->body))))
+            .text;
       })});
+}
+
+asio::awaitable<Result<Gateway::Answer>>
+Gateway::fetch(const Call& call, const std::shared_ptr<http_client::Client>& client) const {
+  auto sent =
+      co_await send_with_retry(base_url_, [this, &call, &client] { return build(call, client); });
+  if (!sent) co_return fail(std::move(sent).error());
+  auto response = std::move(sent).value();
+  auto body = co_await response.read_body();
+  co_return Answer{response.status(), std::move(body)};
 }
 
 http_client::Request Gateway::build(const Call& call,

@@ -70,8 +70,18 @@ class Gateway {
     std::optional<json::Value> body;
   };
 
+  // The gateway's answer to a call: its status and its body, read to the end or not.
+  struct Answer {
+    std::uint16_t status;
+    Result<std::string, http_client::BodyUnread> body;
+  };
+
   GatewayCall exchange(Call call, AnswerText answer) const;
   GatewayCall exchange_on(const ExchangeWorker& worker, Call call, AnswerText answer) const;
+  // Sends the call under the retry rule through `client` and reads the whole answer; the text
+  // of a send that failed instead. The call must outlive the wait.
+  boost::asio::awaitable<Result<Answer>>
+  fetch(const Call& call, const std::shared_ptr<http_client::Client>& client) const;
   http_client::Request build(const Call& call,
                              const std::shared_ptr<http_client::Client>& client) const;
 
