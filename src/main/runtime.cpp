@@ -32,6 +32,13 @@ std::unique_ptr<Workers> start_workers() {
   }
 }
 
+// The workers once the program has served, kept to the end of the process. Calls still waiting
+// for the gateway when the input ended are dropped unanswered, and one call's steps can be held
+// by two workers (its session's, and the one running its gateway exchange). Destroying the
+// workers' queues one after another would destroy such a call half at a time, each half then
+// reaching into a queue already freed; so the process ends with them held instead.
+Workers* served_workers = nullptr;
+
 }  // namespace
 
 int run_program() {
@@ -44,6 +51,7 @@ int run_program() {
     served = Error{std::string("the session's task failed: ") + e.what(), {}};
   }
   workers->stop();
+  served_workers = workers.release();
   if (served) return 0;
   write_report(served.error());
   return 1;

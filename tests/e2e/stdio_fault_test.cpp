@@ -137,6 +137,19 @@ TEST(StdioFaults, GatewayKilledWithCallsInFlightAnswersEveryCallWithinItsRetry) 
   EXPECT_LT(Clock::now() - sent, 5s);
 }
 
+// Input that ends while gateway exchanges run on several workers: the calls go unanswered and
+// the process ends as usual, however the workers held them.
+TEST(StdioFaults, InputThatEndsWithGatewayCallsInFlightEndsTheProcessNormally) {
+  FakeGateway gateway;
+  Answer slow(200, R"({"brief":"slow","hits":1})");
+  slow.delay = 50ms;
+  gateway.set_default(slow);
+  Session session(gateway.url());
+  for (int id = 1; id <= 300; ++id)
+    session.call_recall(id, "q");
+  EXPECT_EQ(session.finish(), 0);
+}
+
 TEST(StdioFaults, PingIsAnsweredAtOnceWhileHundredCallsWaitTenSecondsForTheGateway) {
   FakeGateway gateway;
   const std::string body = R"({"brief":"slow","hits":1})";
