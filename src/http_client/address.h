@@ -33,6 +33,7 @@ struct Address {
   // Decoded user name and password, when the address holds credentials.
   std::optional<std::string> user;
   std::optional<std::string> password;
+  bool operator==(const Address&) const = default;
 };
 
 // The address, or the failure that keeps it from being sent: a "builder error" without

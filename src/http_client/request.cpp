@@ -50,16 +50,21 @@ const Header* find_header(const std::vector<Header>& headers, std::string_view n
 }
 
 Request start_request(std::shared_ptr<Client> client, Method method, std::string_view address) {
+  auto parsed = parse_address(address);
+  if (parsed) return start_request(std::move(client), method, std::move(*parsed));
   Request request;
   request.client_ = std::move(client);
   request.method_ = method;
-  auto parsed = parse_address(address);
-  if (parsed) {
-    request.address_ = parsed->text;
-    request.parsed_ = std::move(*parsed);
-  } else {
-    request.failure_ = std::move(parsed).error();
-  }
+  request.failure_ = std::move(parsed).error();
+  return request;
+}
+
+Request start_request(std::shared_ptr<Client> client, Method method, Address address) {
+  Request request;
+  request.client_ = std::move(client);
+  request.method_ = method;
+  request.address_ = address.text;
+  request.parsed_ = std::move(address);
   return request;
 }
 
@@ -75,8 +80,13 @@ Request with_header(Request request, Header header) {
 }
 
 Request with_json_body(Request request, const json::Value& object) {
+  if (request.failure()) return request;
+  return with_json_text(std::move(request), json::write_json(object));
+}
+
+Request with_json_text(Request request, std::string json_text) {
   if (request.failure_) return request;
-  request.body_ = json::write_json(object);
+  request.body_ = std::move(json_text);
   if (!find_header(request.headers_, "content-type")) {
     request.headers_.push_back({"content-type", "application/json"});
   }

@@ -67,8 +67,9 @@ class Request {
  private:
   friend Request start_request(std::shared_ptr<Client> client, Method method,
                                std::string_view address);
+  friend Request start_request(std::shared_ptr<Client> client, Method method, Address address);
   friend Request with_header(Request request, Header header);
-  friend Request with_json_body(Request request, const json::Value& object);
+  friend Request with_json_text(Request request, std::string json_text);
   friend Request with_query(Request request, const std::vector<QueryPair>& pairs);
   friend Result<detail::Hop, SendError> detail::take_hop(Request& request);
 
@@ -88,6 +89,8 @@ class Request {
 // "builder error" without address; one whose scheme is neither http nor https fails it as a
 // "builder error" naming the address.
 Request start_request(std::shared_ptr<Client> client, Method method, std::string_view address);
+// The same on an address that parse_address gave, which is not parsed again.
+Request start_request(std::shared_ptr<Client> client, Method method, Address address);
 
 // Adds the header after those already added; its name must be lower case. A value holding a
 // byte from 0 to 8, 10 to 31, or 127 fails the request instead, so such a value never reaches
@@ -97,6 +100,8 @@ Request with_header(Request request, Header header);
 // The object as compact JSON (keys in ascending byte order) as the body, with
 // "content-type: application/json" unless the request already names a content type.
 Request with_json_body(Request request, const json::Value& object);
+// The same with a body that is JSON written already.
+Request with_json_text(Request request, std::string json_text);
 
 // Appends the pairs, form-encoded and in the order given, to the address's query.
 Request with_query(Request request, const std::vector<QueryPair>& pairs);

@@ -7,24 +7,11 @@
 namespace asio = boost::asio;
 
 namespace quillbox::http_client {
-namespace {
-
-std::vector<Header> headers_of(const detail::AnswerParser& parser) {
-  std::vector<Header> headers;
-  for (const auto& field : parser.get()) {
-    headers.push_back({std::string(field.name_string()), std::string(field.value())});
-  }
-  return headers;
-}
-
-}  // namespace
-
 Response::Response(std::shared_ptr<detail::Connection> connection,
                    std::shared_ptr<detail::ClientCore> client,
                    std::optional<std::chrono::steady_clock::time_point> deadline)
     : status_(static_cast<std::uint16_t>(connection->parser->get().result_int())),
-      headers_(headers_of(*connection->parser)), connection_(std::move(connection)),
-      client_(std::move(client)), deadline_(deadline) {}
+      connection_(std::move(connection)), client_(std::move(client)), deadline_(deadline) {}
 
 Response::Response(Response&& other) noexcept = default;
 Response& Response::operator=(Response&& other) noexcept = default;

@@ -3,7 +3,6 @@
 // with `read_body`. Dropping a response whose body has not been read closes its connection.
 
 #include "errors/result.h"
-#include "http_client/request.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -12,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace quillbox::http_client {
 
@@ -37,8 +35,6 @@ class Response {
 
   // The status code exactly as received.
   std::uint16_t status() const { return status_; }
-  // In the order received; names as the server wrote them.
-  const std::vector<Header>& headers() const { return headers_; }
 
   // The whole body as raw bytes, or BodyUnread. Call at most once. Throws
   // boost::system::system_error (operation_aborted) when the awaiting coroutine is cancelled,
@@ -47,7 +43,6 @@ class Response {
 
  private:
   std::uint16_t status_ = 0;
-  std::vector<Header> headers_;
   std::shared_ptr<detail::Connection> connection_;
   std::shared_ptr<detail::ClientCore> client_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;

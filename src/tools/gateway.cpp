@@ -1,8 +1,11 @@
 #include "tools/gateway.h"
 
+#include "json/json_write.h"
 #include "tools/gateway_request.h"
 #include "tools/heavy_work.h"
 #include "tools/send_with_retry.h"
+
+#include <tuple>
 
 namespace asio = boost::asio;
 
@@ -24,7 +27,8 @@ asio::awaitable<ToolText> answer_on(const asio::any_io_executor& heavy_work, std
 Gateway::Gateway(std::string base_url, std::optional<std::string> api_key,
                  std::shared_ptr<http_client::Client> client, asio::any_io_executor heavy_work,
                  std::shared_ptr<ExchangePlacement> placement)
-    : base_url_(std::move(base_url)), api_key_(std::move(api_key)), client_(std::move(client)),
+    : base_url_(std::move(base_url)), base_address_(base_url_), api_key_(std::move(api_key)),
+      bearer_(bearer_header(api_key_)), client_(std::move(client)),
       heavy_work_(std::move(heavy_work)), placement_(std::move(placement)) {}
 
 GatewayCall Gateway::get(std::string_view path, std::vector<http_client::QueryPair> query,
@@ -40,12 +44,17 @@ GatewayCall Gateway::post(std::string_view path, std::vector<http_client::QueryP
 }
 
 GatewayCall Gateway::post_json(std::string_view path, json::Value body, AnswerText answer) const {
-  return exchange({http_client::Method::post, std::string(path), {}, std::move(body)},
-                  std::move(answer));
+  return post_json_text(path, json::write_json(body), std::move(answer));
 }
 
 GatewayCall Gateway::put_json(std::string_view path, json::Value body, AnswerText answer) const {
-  return exchange({http_client::Method::put, std::string(path), {}, std::move(body)},
+  return exchange({http_client::Method::put, std::string(path), {}, json::write_json(body)},
+                  std::move(answer));
+}
+
+GatewayCall Gateway::post_json_text(std::string_view path, std::string body,
+                                    AnswerText answer) const {
+  return exchange({http_client::Method::post, std::string(path), {}, std::move(body)},
                   std::move(answer));
 }
 
@@ -55,7 +64,7 @@ GatewayCall Gateway::del(std::string_view path, std::vector<http_client::QueryPa
                   std::move(answer));
 }
 
-// The call lives in this coroutine's frame for all attempts; each one writes it out afresh.
+// The call lives in this coroutine's frame for all attempts; each one builds its request afresh.
 GatewayCall Gateway::exchange(Call call, AnswerText answer) const {
   std::optional<ExchangePlacement::InFlight> counted;
   if (placement_) {
@@ -91,8 +100,10 @@ GatewayCall Gateway::exchange_on(const ExchangeWorker& worker, Call call, Answer
 
 asio::awaitable<Result<Gateway::Answer>>
 Gateway::fetch(const Call& call, const std::shared_ptr<http_client::Client>& client) const {
-  auto sent =
-      co_await send_with_retry(base_url_, [this, &call, &client] { return build(call, client); });
+  // One reference captured, so that the builder fits in std::function without an allocation.
+  const auto parts = std::tie(call, client);
+  auto sent = co_await send_with_retry(
+      base_url_, [this, &parts] { return build(std::get<0>(parts), std::get<1>(parts)); });
   if (!sent) co_return fail(std::move(sent).error());
   auto response = std::move(sent).value();
   auto body = co_await response.read_body();
@@ -106,10 +117,9 @@ http_client::Request Gateway::build(const Call& call,
     auto request = delete_request(client, base_url_, call.path, api_key_);
     return http_client::with_query(std::move(request), call.query);
   }
-  auto request =
-      http_client::start_request(client, call.method, request_address(base_url_, call.path));
-  request = apply_api_key(std::move(request), api_key_);
-  if (call.body) return http_client::with_json_body(std::move(request), *call.body);
+  auto request = start_gateway_request(client, call.method, base_address_, base_url_, call.path);
+  if (bearer_) request = http_client::with_header(std::move(request), *bearer_);
+  if (call.body) return http_client::with_json_text(std::move(request), *call.body);
   return http_client::with_query(std::move(request), call.query);
 }
 

@@ -2,9 +2,9 @@
 // The knowledge gateway as the tool handlers reach it: its base address, the optional bearer
 // key and the shared client. Each call builds its request afresh for every attempt (started
 // on the base address joined with the path, the key applied, then the query or the JSON
-// body), sends it under the retry rule of send_with_retry, reads the whole answer before
-// anyone looks at its status, and gives the tool's text that the handler's answer function
-// makes of it. A handler reads as check, call, render:
+// body, written once per call), sends it under the retry rule of send_with_retry, reads the whole
+// answer before anyone looks at its status, and gives the tool's text that the handler's answer
+// function makes of it. A handler reads as check, call, render:
 //
 //   const auto depth = resolve_depth(params.depth);
 //   if (!depth) co_return depth.error();
@@ -14,6 +14,7 @@
 // A failed send, or a gateway still unreachable, gives its text instead and the answer
 // function is not called.
 
+#include "http_client/address_base.h"
 #include "http_client/client.h"
 #include "http_client/request.h"
 #include "json/parse.h"
@@ -58,6 +59,8 @@ class Gateway {
                    AnswerText answer) const;
   GatewayCall post_json(std::string_view path, json::Value body, AnswerText answer) const;
   GatewayCall put_json(std::string_view path, json::Value body, AnswerText answer) const;
+  // A POST of a body that is JSON written already, such as recall_request_body's.
+  GatewayCall post_json_text(std::string_view path, std::string body, AnswerText answer) const;
   // Every attempt runs on a client of its own, under the delete rule of gateway_request.h.
   GatewayCall del(std::string_view path, std::vector<http_client::QueryPair> query,
                   AnswerText answer) const;
@@ -67,7 +70,8 @@ class Gateway {
     http_client::Method method;
     std::string path;
     std::vector<http_client::QueryPair> query;
-    std::optional<json::Value> body;
+    // JSON, written already.
+    std::optional<std::string> body;
   };
 
   // The gateway's answer to a call: its status and its body, read to the end or not.
@@ -86,7 +90,10 @@ class Gateway {
                              const std::shared_ptr<http_client::Client>& client) const;
 
   std::string base_url_;
+  // The base address parsed once, for the paths that join it without a parse of their own.
+  http_client::AddressBase base_address_;
   std::optional<std::string> api_key_;
+  std::optional<http_client::Header> bearer_;
   // Every request but deletes goes through this client and its connection pool.
   std::shared_ptr<http_client::Client> client_;
   boost::asio::any_io_executor heavy_work_;

@@ -25,11 +25,26 @@ std::string request_address(std::string_view gateway_url, std::string_view path)
   return fmt::format("{}{}", gateway_url, path);
 }
 
+http_client::Request start_gateway_request(std::shared_ptr<http_client::Client> client,
+                                           http_client::Method method,
+                                           const http_client::AddressBase& base,
+                                           std::string_view gateway_url, std::string_view path) {
+  if (auto joined = base.join(path)) {
+    return http_client::start_request(std::move(client), method, std::move(*joined));
+  }
+  return http_client::start_request(std::move(client), method, request_address(gateway_url, path));
+}
+
+std::optional<http_client::Header> bearer_header(const std::optional<std::string>& api_key) {
+  if (!api_key) return std::nullopt;
+  return http_client::Header{"authorization", fmt::format("Bearer {}", *api_key)};
+}
+
 http_client::Request apply_api_key(http_client::Request request,
                                    const std::optional<std::string>& api_key) {
-  if (!api_key) return request;
-  return http_client::with_header(std::move(request),
-                                  {"authorization", fmt::format("Bearer {}", *api_key)});
+  auto header = bearer_header(api_key);
+  if (!header) return request;
+  return http_client::with_header(std::move(request), std::move(*header));
 }
 
 http_client::Request delete_request(const std::shared_ptr<http_client::Client>& shared,

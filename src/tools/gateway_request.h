@@ -7,6 +7,7 @@
 //                                             request_address(gateway_url, "/api/v1/recall"));
 //   request = apply_api_key(std::move(request), api_key);
 
+#include "http_client/address_base.h"
 #include "http_client/request.h"
 
 #include <memory>
@@ -23,6 +24,16 @@ namespace quillbox::tools {
 // The gateway's base address immediately followed by the path, nothing added or removed:
 // a base ending in "/" gives a path that begins with "//".
 std::string request_address(std::string_view gateway_url, std::string_view path);
+
+// The request on the address `request_address` joins, taken from `base` (the parse of
+// `gateway_url`, done once) where the path allows, parsed afresh otherwise.
+http_client::Request start_gateway_request(std::shared_ptr<http_client::Client> client,
+                                           http_client::Method method,
+                                           const http_client::AddressBase& base,
+                                           std::string_view gateway_url, std::string_view path);
+
+// "authorization: Bearer <key>" when a key is configured, which `apply_api_key` adds.
+std::optional<http_client::Header> bearer_header(const std::optional<std::string>& api_key);
 
 // Adds "authorization: Bearer <key>" when a key is configured (an empty key gives "Bearer "
 // with its trailing blank). A key holding a byte from 0 to 8, 10 to 31, or 127 fails the

@@ -69,7 +69,7 @@ asio::awaitable<ToolText> handle_recall(const Gateway& gateway, params::RecallPa
       co_return budget.error();
     }
   }
-  co_return co_await gateway.post_json(
+  co_return co_await gateway.post_json_text(
       recall_path, recall_request_body(params.query, params.top_k, params.token_budget),
       recall_answer);
 }
