@@ -8,7 +8,9 @@ constexpr std::string_view probe_path = "/p";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 // Bytes that a path holds as they are, never encoded, decoded or read as a delimiter of
 // something after the path.

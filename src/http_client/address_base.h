@@ -7,7 +7,8 @@
 // the caller parses the joined text.
 //
 //   const AddressBase base("http://gw:7878/prefix");
-//   auto address = base.join("/api/v1/recall");  // as parse_address("http://gw:7878/prefix/api/v1/recall")
+//   auto address = base.join("/api/v1/recall");  // as
+//   parse_address("http://gw:7878/prefix/api/v1/recall")
 
 #include "http_client/address.h"
 

@@ -95,6 +95,16 @@ Request with_json_text(Request request, std::string json_text) {
 
 Request with_query(Request request, const std::vector<QueryPair>& pairs) {
   if (request.failure_ || pairs.empty()) return request;
+  // Form-encoded pairs only hold bytes that a query keeps as they are, so a parsed address
+  // without query or fragment takes them as its query without being parsed again.
+  if (request.parsed_ && request.address_.find_first_of("?#") == std::string::npos) {
+    std::string query;
+    append_query(query, pairs);
+    request.address_ += query;
+    request.parsed_->text += query;
+    request.parsed_->target += query;
+    return request;
+  }
   append_query(request.address_, pairs);
   request.parsed_.reset();
   return request;

@@ -2,8 +2,7 @@
 
 #include "json/string_literal.h"
 
-#include <fmt/format.h>
-
+#include <charconv>
 #include <iterator>
 
 namespace quillbox::tools {
@@ -12,6 +11,12 @@ namespace {
 constexpr std::uint32_t default_top_k = 10;
 // Room for the keys, punctuation and two numbers of up to ten digits.
 constexpr std::size_t fixed_part_size = 64;
+
+void append_number(std::string& out, std::uint32_t number) {
+  char digits[10];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  out.append(digits, end);
+}
 
 }  // namespace
 
@@ -22,9 +27,13 @@ std::string recall_request_body(std::string_view query, std::optional<std::uint3
   body.reserve(literal.size() + fixed_part_size);
   body += R"({"query":)";
   literal.append_to(body);
-  if (token_budget)
-    fmt::format_to(std::back_inserter(body), R"(,"token_budget":{})", *token_budget);
-  fmt::format_to(std::back_inserter(body), R"(,"top_k":{}}})", top_k.value_or(default_top_k));
+  if (token_budget) {
+    body += R"(,"token_budget":)";
+    append_number(body, *token_budget);
+  }
+  body += R"(,"top_k":)";
+  append_number(body, top_k.value_or(default_top_k));
+  body += '}';
   return body;
 }
 

@@ -1,5 +1,6 @@
 #include "http_client/client.h"
 #include "http_client/request.h"
+#include "http_client/request_head.h"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -70,6 +71,39 @@ TEST_F(RequestBuilding, QueryPairsAreFormEncodedInOrder) {
   EXPECT_EQ(with_query(post("http://gw/?v=1#top", ""), {{"k", "v"}}).address(),
             "http://gw/?v=1&k=v#top");
   EXPECT_EQ(with_query(post("http://gw/x?", ""), {{"k", "v"}}).address(), "http://gw/x?k=v");
+}
+
+// A query added to an address parsed already is taken without parsing the whole text again;
+// what goes out must be the parse of that text all the same.
+TEST_F(RequestBuilding, AddressWithQueryIsSentAsItsTextParses) {
+  const std::string addresses[] = {
+      "http://gw/api",
+      "HTTP://GW.Example:80/api",
+      "http://u:pa%20ss@gw:7878/x",
+      "http://[::1]:7878/a/..",
+      "http://gw%41/x",
+      "http://gw.\xE4\xBE\x8B/",
+      "http://gw/a b/\xC3\xA9",
+      "http://gw:/",
+      "http://gw/?v=1#top",
+      "http://gw/x?",
+      "http://gw/#f",
+      "https://gw//x;y",
+  };
+  const std::vector<QueryPair> queries[] = {
+      {{"entity", "a b&c"}, {"depth", "2"}},
+      {{"q", "caf\xC3\xA9 *-._~?#/=%+"}},
+      {{"", ""}},
+  };
+  for (const auto& address : addresses) {
+    for (const auto& pairs : queries) {
+      auto request = with_query(start_request(client, Method::get, address), pairs);
+      const auto parsed = parse_address(request.address());
+      auto hop = detail::take_hop(request);
+      ASSERT_TRUE(parsed && hop) << address;
+      EXPECT_EQ(hop->address, *parsed) << address;
+    }
+  }
 }
 
 }  // namespace
