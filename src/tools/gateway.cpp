@@ -100,7 +100,7 @@ GatewayCall Gateway::exchange_on(const ExchangeWorker& worker, Call call, Answer
 
 asio::awaitable<Result<Gateway::Answer>>
 Gateway::fetch(const Call& call, const std::shared_ptr<http_client::Client>& client) const {
-  // One reference captured, so that the builder fits in std::function without an allocation.
+  // Two pointers captured, so that the builder fits in std::function without an allocation.
   const auto parts = std::tie(call, client);
   auto sent = co_await send_with_retry(
       base_url_, [this, &parts] { return build(std::get<0>(parts), std::get<1>(parts)); });
