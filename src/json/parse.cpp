@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace quillbox::json {
@@ -57,10 +58,13 @@ class Reader {
       return depth < max_nesting_depth && read_object(out, depth + 1);
     case '[':
       return depth < max_nesting_depth && read_array(out, depth + 1);
-    case '"':
+    case '"': {
       ++at_;
-      out = Value::value_t::string;
-      return read_string(at_, end_, out.get_ref<Value::string_t&>());
+      const auto text = read_string(at_, end_, unescaped_);
+      if (!text) return false;
+      out = *text;
+      return true;
+    }
     case 't':
       out = true;
       return read_word("true");
@@ -81,15 +85,18 @@ class Reader {
     auto& members = out.get_ref<Value::object_t&>();
     skip_blank();
     if (consume('}')) return true;
-    std::string key;
     do {
       skip_blank();
-      key.clear();
-      if (!consume('"') || !read_string(at_, end_, key)) return false;
+      if (!consume('"')) return false;
+      const auto key = read_string(at_, end_, unescaped_);
+      if (!key) return false;
       skip_blank();
       if (!consume(':')) return false;
       skip_blank();
-      if (!read_value(members.try_emplace(std::move(key)).first->second, depth)) return false;
+      // Keys often come in ascending order, which the hint at the end inserts at once.
+      auto member = members.emplace_hint(members.end(), std::piecewise_construct,
+                                         std::forward_as_tuple(*key), std::forward_as_tuple());
+      if (!read_value(member->second, depth)) return false;
       skip_blank();
     } while (consume(','));
     return consume('}');
@@ -112,6 +119,8 @@ class Reader {
 
   const char* at_;
   const char* end_;
+  // The text of the last string literal that held an escape.
+  std::string unescaped_;
 };
 
 }  // namespace

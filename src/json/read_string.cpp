@@ -2,24 +2,29 @@
 
 #include "json/utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 namespace quillbox::json {
 namespace {
 
-// Whether none of eight bytes ends the plain run of a literal: a quote, a backslash, a byte
-// below 0x20 or one of a multi-byte sequence. A word of eight plain bytes is skipped at once.
-bool all_plain(const char* at) {
+// How many of the eight bytes at `at` lead the word before the first that ends a plain run: a
+// quote, a backslash, a byte below 0x20 or one of a multi-byte sequence. Each test flags such
+// bytes exactly up to the first one; above it a borrow may flag others, which are not read.
+int plain_prefix(const char* at) {
   std::uint64_t word;
   std::memcpy(&word, at, sizeof word);
   constexpr std::uint64_t ones = 0x0101010101010101;
   constexpr std::uint64_t high = 0x8080808080808080;
-  const auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & high; };
-  const std::uint64_t below_space = (word - ones * 0x20) & ~word & high;
-  return (below_space | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\')) |
-          (word & high)) == 0;
+  const auto below = [](std::uint64_t x, std::uint64_t limit) {
+    return (x - ones * limit) & ~x & high;
+  };
+  const std::uint64_t flags = below(word, 0x20) | below(word ^ (ones * '"'), 1) |
+                              below(word ^ (ones * '\\'), 1) | (word & high);
+  if (flags == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(flags) / 8;
+  return 0;
 }
 
 int hex_digit(char c) {
@@ -111,32 +116,42 @@ bool read_escape(const char*& at, const char* end, std::string& out) {
 
 }  // namespace
 
-bool read_string(const char*& at, const char* end, std::string& out) {
-  // Bytes are copied a run at a time: from the last escape up to the next one or the end.
+std::optional<std::string_view> read_string(const char*& at, const char* end,
+                                            std::string& unescaped) {
+  // Bytes are copied a run at a time, from the last escape up to the next one or the end, and
+  // only once there is an escape at all.
   const char* run = at;
   const char* next = at;
+  bool escaped = false;
   while (true) {
-    while (end - next >= 8 && all_plain(next))
-      next += 8;
-    if (next == end) return false;
+    while (end - next >= 8) {
+      const int plain = plain_prefix(next);
+      next += plain;
+      if (plain < 8) break;
+    }
+    if (next == end) return std::nullopt;
     const auto byte = static_cast<unsigned char>(*next);
     if (byte == '"') {
-      out.append(run, next);
+      const std::string_view last_run(run, next - run);
       at = next + 1;
-      return true;
+      if (!escaped) return last_run;
+      unescaped.append(last_run);
+      return unescaped;
     }
     if (byte == '\\') {
-      out.append(run, next);
+      if (!escaped) unescaped.clear();
+      escaped = true;
+      unescaped.append(run, next);
       ++next;
-      if (!read_escape(next, end, out)) return false;
+      if (!read_escape(next, end, unescaped)) return std::nullopt;
       run = next;
     } else if (byte < 0x20) {
-      return false;
+      return std::nullopt;
     } else if (byte < 0x80) {
       ++next;
     } else {
       const auto sequence = utf8::decode(std::string_view(next, end - next));
-      if (sequence.length == 0) return false;
+      if (sequence.length == 0) return std::nullopt;
       next += sequence.length;
     }
   }
