@@ -13,6 +13,8 @@
 namespace quillbox::json {
 namespace {
 
+using namespace std::string_literals;
+
 // Choices from a fixed seed, so that a failing text comes back on every run.
 class Choices {
  public:
@@ -194,9 +196,8 @@ TEST(JsonReader, AgreesWithNlohmannOnGeneratedNumbers) {
 TEST(JsonReader, AgreesWithNlohmannOnGeneratedStrings) {
   Choices choose(11);
   // The bytes where UTF-8 ranges and escapes begin and end, and the hex digits of surrogates.
-  const std::string bytes("\x00\x01\x1f\x20\x7f\x80\x8f\x90\x9f\xa0\xbf\xc0\xc1\xc2\xdf\xe0\xed"
-                          "\xef\xf0\xf4\xf5\xff\"\\u/bnzdDcC8AaF0\xe9\xa9",
-                          48);
+  const std::string bytes = "\x00\x01\x1f\x20\x7f\x80\x8f\x90\x9f\xa0\xbf\xc0\xc1\xc2\xdf\xe0\xed"
+                            "\xef\xf0\xf4\xf5\xff\"\\u/bnzdDcC8AaF0\xe9\xa9"s;
   const std::vector<std::string> pieces = {
       "\\u",     "\\uD83D",      "\\uDE00",          "\\uDBFF",
       "\\uDC00", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "plain text"};
@@ -224,8 +225,8 @@ TEST(JsonReader, AgreesWithNlohmannOnMutatedMessages) {
       "{\"text\":\"caf\xC3\xA9 \xE2\x82\xAC\\n\\t\\\"q\\\"\", \"n\" : [ 1 , 2.5E+10 , "
       "-9223372036854775808 ] }",
   };
-  const std::string alphabet(
-      "{}[]:,\" \\-+.eE0123456789tfnulrsa\x00\x1f\x7f\x80\xc3\xe2\xed\xf4\xff", 41);
+  const std::string alphabet =
+      "{}[]:,\" \\-+.eE0123456789tfnulrsa\x00\x1f\x7f\x80\xc3\xe2\xed\xf4\xff"s;
   Choices choose(3);
   for (int i = 0; i < 100'000; ++i) {
     std::string text = seeds[choose.below(seeds.size())];
