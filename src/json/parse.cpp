@@ -1,101 +1,130 @@
 #include "json/parse.h"
 
+#include "json/read_number.h"
+#include "json/read_string.h"
+
+#include <cstring>
 #include <string>
-#include <vector>
+#include <tuple>
+#include <utility>
 
 namespace quillbox::json {
 namespace {
 
-// Builds the value itself so that the depth limit, the last-key-wins rule and the -0
-// rule hold exactly, whatever nlohmann's own DOM parser would do.
-class StrictBuilder : public nlohmann::json_sax<Value> {
+// A recursive-descent reader over the text that builds the value in place: each member and
+// element is read straight into its slot, and a repeated key reads over its earlier value.
+class Reader {
  public:
-  bool null() override { return put(Value(nullptr)); }
-  bool boolean(bool v) override { return put(Value(v)); }
-  // The only literal reported as integer 0 through the signed path is "-0".
-  bool number_integer(number_integer_t v) override {
-    return v == 0 ? put(Value(-0.0)) : put(Value(v));
-  }
-  bool number_unsigned(number_unsigned_t v) override { return put(Value(v)); }
-  bool number_float(number_float_t v, const string_t&) override { return put(Value(v)); }
-  bool string(string_t& v) override { return put(Value(std::move(v))); }
-  bool binary(binary_t&) override { return false; }
+  explicit Reader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
 
-  bool start_object(std::size_t) override { return open(Value::object()); }
-  bool key(string_t& k) override {
-    pending_key_ = std::move(k);
-    return true;
+  std::optional<Value> whole_text() {
+    Value value;
+    skip_blank();
+    if (!read_value(value, 0)) return std::nullopt;
+    skip_blank();
+    if (at_ != end_) return std::nullopt;
+    return value;
   }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(Value::array()); }
-  bool end_array() override { return close(); }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
-  Value take() { return std::move(root_); }
 
  private:
-  bool put(Value v) {
-    if (stack_.empty()) {
-      root_ = std::move(v);
+  // Arrays keep their first elements in one allocation instead of growing from one.
+  static constexpr std::size_t first_array_capacity = 4;
+
+  void skip_blank() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t'))
+      ++at_;
+  }
+
+  bool consume(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+
+  bool read_word(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() ||
+        std::memcmp(at_, word.data(), word.size()) != 0) {
+      return false;
+    }
+    at_ += word.size();
+    return true;
+  }
+
+  // `depth` counts the arrays and objects open around the value.
+  bool read_value(Value& out, int depth) {
+    if (at_ == end_) return false;
+    switch (*at_) {
+    case '{':
+      return depth < max_nesting_depth && read_object(out, depth + 1);
+    case '[':
+      return depth < max_nesting_depth && read_array(out, depth + 1);
+    case '"': {
+      ++at_;
+      const auto text = read_string(at_, end_, unescaped_);
+      if (!text) return false;
+      out = *text;
       return true;
     }
-    Value& top = *stack_.back();
-    if (top.is_array()) {
-      top.get_ref<Value::array_t&>().push_back(std::move(v));
-    } else {
-      top.get_ref<Value::object_t&>().insert_or_assign(pending_key_, std::move(v));
+    case 't':
+      out = true;
+      return read_word("true");
+    case 'f':
+      out = false;
+      return read_word("false");
+    case 'n':
+      out = nullptr;
+      return read_word("null");
+    default:
+      return read_number(at_, end_, out);
     }
-    return true;
   }
 
-  bool open(Value container) {
-    if (static_cast<int>(stack_.size()) >= max_nesting_depth) return false;
-    if (stack_.empty()) {
-      root_ = std::move(container);
-      stack_.push_back(&root_);
-      return true;
-    }
-    Value& top = *stack_.back();
-    Value* slot = nullptr;
-    if (top.is_array()) {
-      auto& arr = top.get_ref<Value::array_t&>();
-      arr.push_back(std::move(container));
-      slot = &arr.back();
-    } else {
-      auto& obj = top.get_ref<Value::object_t&>();
-      slot = &obj.insert_or_assign(pending_key_, std::move(container)).first->second;
-    }
-    stack_.push_back(slot);
-    return true;
+  bool read_object(Value& out, int depth) {
+    ++at_;
+    out = Value::value_t::object;
+    auto& members = out.get_ref<Value::object_t&>();
+    skip_blank();
+    if (consume('}')) return true;
+    do {
+      skip_blank();
+      if (!consume('"')) return false;
+      const auto key = read_string(at_, end_, unescaped_);
+      if (!key) return false;
+      skip_blank();
+      if (!consume(':')) return false;
+      skip_blank();
+      // Keys often come in ascending order, which the hint at the end inserts at once.
+      auto member = members.emplace_hint(members.end(), std::piecewise_construct,
+                                         std::forward_as_tuple(*key), std::forward_as_tuple());
+      if (!read_value(member->second, depth)) return false;
+      skip_blank();
+    } while (consume(','));
+    return consume('}');
   }
 
-  bool close() {
-    stack_.pop_back();
-    return true;
+  bool read_array(Value& out, int depth) {
+    ++at_;
+    out = Value::value_t::array;
+    auto& elements = out.get_ref<Value::array_t&>();
+    skip_blank();
+    if (consume(']')) return true;
+    elements.reserve(first_array_capacity);
+    do {
+      skip_blank();
+      if (!read_value(elements.emplace_back(), depth)) return false;
+      skip_blank();
+    } while (consume(','));
+    return consume(']');
   }
 
-  Value root_;
-  std::vector<Value*> stack_;
-  std::string pending_key_;
+  const char* at_;
+  const char* end_;
+  // The text of the last string literal that held an escape.
+  std::string unescaped_;
 };
 
 }  // namespace
 
-std::optional<Value> parse(std::string_view text) {
-  // nlohmann skips a leading byte order mark and takes a NUL byte for the end of the input,
-  // which would let either stand around a value; a NUL can stand nowhere in JSON text.
-  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  StrictBuilder builder;
-  const bool ok = Value::sax_parse(text.begin(), text.end(), &builder, Value::input_format_t::json,
-                                   /*strict=*/true,
-                                   /*ignore_comments=*/false);
-  if (!ok) return std::nullopt;
-  return builder.take();
-}
+std::optional<Value> parse(std::string_view text) { return Reader(text).whole_text(); }
 
 }  // namespace quillbox::json
