@@ -7,19 +7,12 @@ namespace quillbox::http_server {
 void append_head(std::string& bytes, const boost::beast::http::response_header<>& head) {
   const unsigned version = head.version();
   const unsigned code = head.result_int();
-  const std::array<char, 13> start{'H',
-                                   'T',
-                                   'T',
-                                   'P',
-                                   '/',
-                                   static_cast<char>('0' + version / 10),
-                                   '.',
-                                   static_cast<char>('0' + version % 10),
-                                   ' ',
-                                   static_cast<char>('0' + code / 100),
-                                   static_cast<char>('0' + code / 10 % 10),
-                                   static_cast<char>('0' + code % 10),
-                                   ' '};
+  std::array<char, 13> start{'H', 'T', 'T', 'P', '/', '1', '.', '1', ' ', '2', '0', '0', ' '};
+  start[5] = static_cast<char>('0' + version / 10);
+  start[7] = static_cast<char>('0' + version % 10);
+  start[9] = static_cast<char>('0' + code / 100);
+  start[10] = static_cast<char>('0' + code / 10 % 10);
+  start[11] = static_cast<char>('0' + code % 10);
   bytes.append(start.data(), start.size());
   const auto reason = head.reason();
   bytes.append(reason.data(), reason.size());

@@ -90,8 +90,8 @@ asio::awaitable<bool> Connection::write_response(Response response, const Exchan
   framing_.clear();
   append_head(framing_, response);
   if (exchange.head_only) co_return co_await write_all(asio::buffer(framing_));
-  co_return co_await write_all(std::array<asio::const_buffer, 2>{
-      asio::buffer(framing_), asio::buffer(response.body())});
+  co_return co_await write_all(
+      std::array<asio::const_buffer, 2>{asio::buffer(framing_), asio::buffer(response.body())});
 }
 
 // HTTP/1.0 knows no chunks: there the end of the connection is the end of the stream. The bytes

@@ -137,6 +137,15 @@ TEST(HttpAnswerBytes, EachKindOfAnswerIsWrittenExactly) {
       {"HTTP/1.0 kept alive", "GET /mcp HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", json,
        "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nConnection: keep-alive\r\n"
        "Content-Length: 7\r\n\r\n{\"a\":1}"},
+      {"reason of the handler's own and a field name as given", post_11,
+       [] {
+         Response response{http::status::ok, 11};
+         response.reason("Fine");
+         response.set("x-trace", "1");
+         response.body() = "ok";
+         return Answer(std::move(response));
+       },
+       "HTTP/1.1 200 Fine\r\nx-trace: 1\r\nContent-Length: 2\r\n\r\nok"},
       {"target outside the mount", "GET /other HTTP/1.1\r\nHost: h\r\n\r\n", json,
        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
       {"refusal", "G@T /mcp HTTP/1.1\r\nHost: h\r\n\r\n", json,
@@ -148,13 +157,21 @@ TEST(HttpAnswerBytes, EachKindOfAnswerIsWrittenExactly) {
       {"stream with a long piece", post_11, [piece] { return event_stream({piece}, true, true); },
        stream_head + "12c\r\n" + piece + "\r\n0\r\n\r\n"},
       {"stream of pieces and an empty one, ended after them", post_11,
-       [] { return event_stream({"a", "", "bc"}, false, false); },
+       [] {
+         return event_stream({"a", "", "bc"}, false, false);
+       },
        stream_head + "1\r\na\r\n2\r\nbc\r\n0\r\n\r\n"},
       {"stream that ends at once, head waiting", post_11,
        [] { return event_stream({}, false, true); }, stream_head + "0\r\n\r\n"},
       {"stream whose first piece is empty, head waiting", post_11,
-       [] { return event_stream({"", "x"}, true, true); }, stream_head + "1\r\nx\r\n0\r\n\r\n"},
-      {"stream over HTTP/1.0", post_10, [] { return event_stream({"a", "", "bc"}, false, true); },
+       [] {
+         return event_stream({"", "x"}, true, true);
+       },
+       stream_head + "1\r\nx\r\n0\r\n\r\n"},
+      {"stream over HTTP/1.0", post_10,
+       [] {
+         return event_stream({"a", "", "bc"}, false, true);
+       },
        stream_head_10 + "abc"},
       {"stream over HTTP/1.0 that ends at once", post_10,
        [] { return event_stream({}, false, true); }, stream_head_10},
