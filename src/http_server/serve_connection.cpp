@@ -8,6 +8,7 @@
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
 #include <array>
@@ -77,9 +78,15 @@ class Connection {
   const ConnectionLimits& limits_;
 };
 
+// An answer nearly always fits in the socket's send buffer: written at once, it needs no trip
+// through the event loop. Only what the socket did not take waits for it.
 template <class Buffers> asio::awaitable<bool> Connection::write_all(const Buffers& buffers) {
   timed_.limit(limits_.write_time);
-  auto [error, written] = co_await asio::async_write(timed_, buffers, as_result);
+  const auto written = timed_.write_now(buffers);
+  if (written == asio::buffer_size(buffers)) co_return true;
+  beast::buffers_suffix<Buffers> rest(buffers);
+  rest.consume(written);
+  auto [error, rest_written] = co_await asio::async_write(timed_, rest, as_result);
   co_return !error;
 }
 
