@@ -1,6 +1,7 @@
 #include "http_server/request_reader.h"
 
 #include "errors/async_result.h"
+#include "http_server/parser_reads.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/write.hpp>
@@ -9,7 +10,6 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
 
 #include <cctype>
 #include <optional>
@@ -94,8 +94,8 @@ asio::awaitable<std::optional<RequestRead>> read_body(TimedSocket& connection,
   }
   while (!parser.is_done()) {
     connection.limit(limits.body_gap);
-    auto [error, read] = co_await http::async_read_some(connection, buffer, parser, as_result);
-    if (error) co_return read_failure(error, connection.expired(), buffer);
+    const auto read = co_await read_some(connection, buffer, parser);
+    if (read.error) co_return read_failure(read.error, connection.expired(), buffer);
   }
   co_return std::nullopt;
 }
@@ -111,11 +111,11 @@ asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_b
   parser.header_limit(static_cast<std::uint32_t>(limits.head_bytes));
   parser.body_limit(limits.body_bytes);
   connection.limit(limits.head_time);
-  auto [error, head_size] = co_await http::async_read_header(connection, buffer, parser, as_result);
-  if (error) co_return read_failure(error, connection.expired(), buffer);
+  const auto head = co_await read_header(connection, buffer, parser);
+  if (head.error) co_return read_failure(head.error, connection.expired(), buffer);
   if (auto refusal = check_head(parser)) co_return *refusal;
   // Chunk-size lines count against the head's cap with the head itself.
-  std::size_t framing = head_size;
+  std::size_t framing = head.parsed;
   auto count_chunk_line = [&framing, &limits](std::uint64_t, beast::string_view extensions,
                                               boost::system::error_code& failure) {
     framing += extensions.size() + chunk_line_framing;

@@ -1,20 +1,19 @@
 #include "http_server/serve_connection.h"
 
 #include "errors/async_result.h"
+#include "http_server/answer_framing.h"
 #include "http_server/request_reader.h"
 #include "http_server/router.h"
 #include "http_server/timed_socket.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/buffers_cat.hpp>
-#include <boost/beast/core/buffers_range.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/chunk_encode.hpp>
-#include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/write.hpp>
 
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace quillbox::http_server {
 namespace {
@@ -56,22 +55,6 @@ std::string_view refusal_text(http::status status) {
   }
 }
 
-// The head's bytes as they go out.
-std::string serialized_head(http::response<http::empty_body>& head) {
-  http::response_serializer<http::empty_body> serializer(head);
-  serializer.split(true);
-  std::string bytes;
-  boost::system::error_code error;
-  while (!error && !serializer.is_header_done()) {
-    serializer.next(error, [&serializer, &bytes](boost::system::error_code&, const auto& buffers) {
-      for (const auto piece : beast::buffers_range_ref(buffers))
-        bytes.append(static_cast<const char*>(piece.data()), piece.size());
-      serializer.consume(beast::buffer_bytes(buffers));
-    });
-  }
-  return bytes;
-}
-
 class Connection {
  public:
   Connection(tcp::socket socket, const ConnectionLimits& limits)
@@ -89,12 +72,21 @@ class Connection {
 
   TimedSocket timed_;
   beast::flat_buffer buffer_;
+  // The framing bytes that go out in front of the next piece of an answer, kept from answer to
+  // answer for their capacity.
+  std::string framing_;
   const ConnectionLimits& limits_;
 };
 
+// An answer nearly always fits in the socket's send buffer: written at once, it needs no trip
+// through the event loop. Only what the socket did not take waits for it.
 template <class Buffers> asio::awaitable<bool> Connection::write_all(const Buffers& buffers) {
   timed_.limit(limits_.write_time);
-  auto [error, written] = co_await asio::async_write(timed_, buffers, as_result);
+  const auto written = timed_.write_now(buffers);
+  if (written == asio::buffer_size(buffers)) co_return true;
+  beast::buffers_suffix<Buffers> rest(buffers);
+  rest.consume(written);
+  auto [error, rest_written] = co_await asio::async_write(timed_, rest, as_result);
   co_return !error;
 }
 
@@ -102,14 +94,11 @@ asio::awaitable<bool> Connection::write_response(Response response, const Exchan
   response.version(exchange.version);
   response.keep_alive(exchange.keep_alive);
   response.prepare_payload();
-  timed_.limit(limits_.write_time);
-  if (exchange.head_only) {
-    http::response_serializer<http::string_body> serializer(response);
-    auto [error, written] = co_await http::async_write_header(timed_, serializer, as_result);
-    co_return !error;
-  }
-  auto [error, written] = co_await http::async_write(timed_, response, as_result);
-  co_return !error;
+  framing_.clear();
+  append_head(framing_, response);
+  if (exchange.head_only) co_return co_await write_all(asio::buffer(framing_));
+  co_return co_await write_all(
+      std::array<asio::const_buffer, 2>{asio::buffer(framing_), asio::buffer(response.body())});
 }
 
 // HTTP/1.0 knows no chunks: there the end of the connection is the end of the stream. The bytes
@@ -120,41 +109,39 @@ asio::awaitable<bool> Connection::write_stream(StreamedAnswer answer, const Exch
   answer.head.version(exchange.version);
   answer.head.keep_alive(exchange.keep_alive && chunked);
   answer.head.chunked(chunked);
-  std::string head = serialized_head(answer.head);
+  framing_.clear();
+  append_head(framing_, answer.head);
   if (!answer.head_waits_for_first_piece) {
-    if (!co_await write_all(asio::buffer(head))) co_return false;
-    head.clear();
+    if (!co_await write_all(asio::buffer(framing_))) co_return false;
+    framing_.clear();
   }
-  const auto last_chunk = http::make_chunk_last();
   for (;;) {
     // A stream may wait for its next event as long as it likes; only writes are timed.
     timed_.unlimited();
     const auto piece = co_await answer.body->next();
     if (!piece) break;
     if (piece->empty()) {
-      if (!head.empty() && !co_await write_all(asio::buffer(head))) co_return false;
-      head.clear();
+      if (!framing_.empty() && !co_await write_all(asio::buffer(framing_))) co_return false;
+      framing_.clear();
       continue;
     }
-    const auto unwritten = asio::buffer(head);
-    if (!chunked) {
-      if (!co_await write_all(beast::buffers_cat(unwritten, asio::buffer(*piece)))) co_return false;
-      head.clear();
-      continue;
-    }
-    const auto chunk = http::make_chunk(asio::buffer(*piece));
+    if (chunked) append_chunk_size(framing_, piece->size());
     // The answer to a request is its stream's one event: it leaves with the body's end.
-    if (answer.body->ended()) {
-      co_return co_await write_all(beast::buffers_cat(unwritten, chunk, last_chunk));
+    const bool last = chunked && answer.body->ended();
+    const std::string_view after = !chunked ? "" : last ? chunk_end_and_last_chunk : chunk_end;
+    if (!co_await write_all(std::array<asio::const_buffer, 3>{
+            asio::buffer(framing_), asio::buffer(*piece), asio::buffer(after)})) {
+      co_return false;
     }
-    if (!co_await write_all(beast::buffers_cat(unwritten, chunk))) co_return false;
-    head.clear();
+    if (last) co_return true;
+    framing_.clear();
   }
   if (!chunked) {
-    if (!head.empty()) co_await write_all(asio::buffer(head));
+    if (!framing_.empty()) co_await write_all(asio::buffer(framing_));
     co_return false;
   }
-  co_return co_await write_all(beast::buffers_cat(asio::buffer(head), last_chunk));
+  framing_.append(last_chunk);
+  co_return co_await write_all(asio::buffer(framing_));
 }
 
 asio::awaitable<bool> Connection::answer(const Mount& mount, const Request& request,

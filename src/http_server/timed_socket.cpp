@@ -5,7 +5,10 @@ namespace quillbox::http_server {
 namespace asio = boost::asio;
 
 TimedSocket::State::State(asio::ip::tcp::socket socket)
-    : socket(std::move(socket)), timer(this->socket.get_executor()) {}
+    : socket(std::move(socket)), timer(this->socket.get_executor()) {
+  boost::system::error_code ignored;
+  this->socket.non_blocking(true, ignored);
+}
 
 TimedSocket::TimedSocket(asio::ip::tcp::socket socket)
     : state_(std::make_shared<State>(std::move(socket))) {}

@@ -7,6 +7,8 @@
 // further read or write fails at once. A limit that passes between two steps of a composed
 // operation, when nothing is pending to cancel, still ends that operation.
 //
+// The socket is in non-blocking mode, so that `write_now` never waits.
+//
 // A connection sets a limit before nearly every read and write, so setting one costs no timer
 // operation while the timer already waits for an earlier moment: the limit is only written
 // down, and the timer, when it fires, waits again for the limit then in force. The timer is
@@ -56,6 +58,15 @@ class TimedSocket {
           state->socket.async_write_some(parts, std::move(handler));
         },
         token, buffers);
+  }
+
+  // Writes what the socket takes at once, without waiting, and gives how many bytes that was:
+  // none once the limit has passed or when the write fails, which the asynchronous write of
+  // the rest then meets in its turn.
+  template <typename Buffers> std::size_t write_now(const Buffers& buffers) {
+    if (state_->expired) return 0;
+    boost::system::error_code ignored;
+    return state_->socket.write_some(buffers, ignored);
   }
 
   // Replaces the limit in force by one that ends `limit` from now.
