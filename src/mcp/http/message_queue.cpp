@@ -57,12 +57,15 @@ bool MessageQueue::receive_now(std::optional<ClientMessage>& received) {
 
 // A send or receive that can end at once does so without suspending: every suspension is a
 // round trip through the runtime's shared queue.
+std::optional<bool> MessageQueue::try_send(ClientMessage& message) {
+  std::lock_guard guard(mutex_);
+  bool accepted = false;
+  if (send_now(message, accepted)) return accepted;
+  return std::nullopt;
+}
+
 asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
-  {
-    std::lock_guard guard(mutex_);
-    bool accepted = false;
-    if (send_now(message, accepted)) co_return accepted;
-  }
+  if (const auto sent = try_send(message)) co_return *sent;
   co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(bool)>(
       [this, &message](auto handler) {
         asio::any_io_executor executor = asio::get_associated_executor(handler);

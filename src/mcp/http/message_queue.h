@@ -31,6 +31,10 @@ class MessageQueue {
   // False when the queue has closed, before the message went in or while it waited for room.
   boost::asio::awaitable<bool> send(ClientMessage message);
 
+  // As send, without waiting: nullopt when the queue is full, and the message is still the
+  // caller's.
+  std::optional<bool> try_send(ClientMessage& message);
+
   // The oldest message; nullopt once the queue has closed.
   boost::asio::awaitable<std::optional<ClientMessage>> receive();
 

@@ -25,6 +25,14 @@ asio::awaitable<bool> HttpSessionTransport::deliver(ClientMessage message) {
   co_return co_await inbound_.send(std::move(message));
 }
 
+std::optional<bool> HttpSessionTransport::try_deliver(ClientMessage& message) {
+  {
+    std::lock_guard guard(mutex_);
+    touch();
+  }
+  return inbound_.try_send(message);
+}
+
 std::shared_ptr<FrameChannel> HttpSessionTransport::open_stream(std::string key) {
   std::lock_guard guard(mutex_);
   if (closed_) return nullptr;

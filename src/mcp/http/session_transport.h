@@ -36,6 +36,10 @@ class HttpSessionTransport final : public Transport {
   // has ended, before or while the message waited.
   boost::asio::awaitable<bool> deliver(ClientMessage message);
 
+  // As deliver, without waiting: nullopt while the queue is full, and the message is then still
+  // the caller's, for deliver.
+  std::optional<bool> try_deliver(ClientMessage& message);
+
   // Opens the stream that receives the answer to request `id`. Open it before the request is
   // delivered, so that the answer cannot arrive first. Null once the session has ended.
   std::shared_ptr<FrameChannel> open_answer_stream(const RequestId& id);
