@@ -226,7 +226,7 @@ StreamableHttpService::start_session() {
   auto made = factory_(session_executor);
   if (!made) co_return Answer(NoAnswer{});
   auto service = std::move(*made);
-  auto session = std::make_shared<HttpSessionTransport>(session_executor, session_queue_capacity);
+  auto session = std::make_shared<HttpSessionTransport>(session_queue_capacity);
   auto id = new_session_id();
   switch (co_await store_->insert(id, session)) {
   case HttpSessionStore::Insertion::full:
