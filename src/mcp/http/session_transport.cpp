@@ -62,9 +62,7 @@ void HttpSessionTransport::release_stream(const std::shared_ptr<FrameQueue>& str
 }
 
 asio::awaitable<std::optional<Incoming>> HttpSessionTransport::receive() {
-  auto message = co_await inbound_.receive();
-  if (!message) co_return std::nullopt;
-  co_return Incoming{std::move(*message)};
+  return inbound_.receive();
 }
 
 asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::string frame) {
