@@ -13,18 +13,8 @@ namespace {
 namespace http = boost::beast::http;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-struct Expected {
-  std::optional<std::string_view> accept;
-  std::optional<std::string_view> content_type;
-  std::optional<std::string_view> session_id;
-  std::optional<std::string_view> origin;
-  std::size_t origins = 0;
-  std::optional<std::string_view> host;
-  std::size_t hosts = 0;
-};
-
 TEST(HttpServiceHeaders, FirstOfEachNameInAnyCaseAndInvisibleValuesCountAsMissing) {
-  const std::vector<std::tuple<std::string, Headers, Expected>> cases = {
+  const std::vector<std::tuple<std::string, Headers, ServiceHeaders>> cases = {
       {"none", {}, {}},
       {"names in any case",
        {{"accept", "a"}, {"CONTENT-TYPE", "t"}, {"mcp-session-id", "s"}},
