@@ -40,7 +40,7 @@ std::optional<std::string> FrameQueue::try_pop() {
   std::lock_guard guard(mutex_);
   if (closed_ || frames_.empty()) return std::nullopt;
   auto frame = std::move(frames_.front());
-  frames_.pop_front();
+  frames_.erase(frames_.begin());
   return frame;
 }
 
@@ -53,7 +53,7 @@ asio::awaitable<std::tuple<FrameQueue::Wake>> FrameQueue::wait(asio::steady_time
           Wake wake{Wake::Why::closed, {}};
           if (!closed_) {
             wake = Wake{Wake::Why::frame, std::move(frames_.front())};
-            frames_.pop_front();
+            frames_.erase(frames_.begin());
           }
           guard.unlock();
           resume_later(executor, std::move(handler), std::move(wake));

@@ -14,12 +14,12 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace quillbox::mcp {
 
@@ -54,7 +54,9 @@ class FrameQueue : public std::enable_shared_from_this<FrameQueue> {
 
   std::mutex mutex_;
   bool closed_ = false;
-  std::deque<std::string> frames_;
+  // A vector, not a deque: a deque allocates on construction, once per stream, and a stream
+  // holds one frame at most.
+  std::vector<std::string> frames_;
   std::optional<Waiter> waiter_;
   std::uint64_t generation_ = 0;
 };
