@@ -9,8 +9,6 @@ namespace {
 
 namespace http = boost::beast::http;
 
-constexpr std::string_view session_id_name = "Mcp-Session-Id";
-
 // Keeps the first value of a name; a later header of the same name is not looked at.
 void keep_first_visible(std::optional<std::string_view>& kept, std::string_view value, bool& seen) {
   if (seen) return;
@@ -48,7 +46,7 @@ ServiceHeaders read_service_headers(const http::fields& fields) {
       if (headers.hosts++ == 0) headers.host = value;
       break;
     case http::field::unknown:
-      if (boost::beast::iequals(field.name_string(), session_id_name)) {
+      if (boost::beast::iequals(field.name_string(), session_id_header)) {
         keep_first_visible(headers.session_id, value, session_seen);
       }
       break;

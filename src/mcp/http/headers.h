@@ -12,6 +12,9 @@
 
 namespace quillbox::mcp {
 
+// The header that carries a session's id, both ways.
+inline constexpr std::string_view session_id_header = "Mcp-Session-Id";
+
 // Printable ASCII, blanks and tabs only.
 bool is_visible_text(std::string_view value);
 

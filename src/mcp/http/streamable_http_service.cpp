@@ -25,8 +25,6 @@ using http_server::Request;
 using http_server::Response;
 using http_server::StreamedAnswer;
 
-constexpr std::string_view session_id_header = "Mcp-Session-Id";
-
 constexpr std::string_view origin_refused = "Forbidden: Origin not allowed";
 constexpr std::string_view host_refused = "Forbidden: Host not allowed";
 constexpr std::string_view post_not_acceptable =
