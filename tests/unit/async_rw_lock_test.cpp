@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,26 @@ TEST(AsyncRwLock, WritersExcludeEachOtherAndReadersAcrossThreads) {
   const int total = counter;
   EXPECT_EQ(total, 800);
   EXPECT_FALSE(overlapped.load());
+}
+
+TEST(AsyncRwLock, SharingAtOnceNeverOvertakesAWriterThatHoldsTheLockOrWaitsForIt) {
+  asio::io_context io;
+  AsyncRwLock lock;
+  auto reader = lock.try_lock_shared();
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(lock.try_lock_shared()) << "readers share";
+  std::optional<AsyncRwLock::Guard> writer;
+  asio::co_spawn(
+      io, [&]() -> asio::awaitable<void> { writer.emplace(co_await lock.lock()); }, asio::detached);
+  io.poll();
+  EXPECT_FALSE(writer);
+  EXPECT_FALSE(lock.try_lock_shared()) << "a writer waits";
+  reader.reset();
+  io.poll();
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(lock.try_lock_shared()) << "a writer holds it";
+  writer.reset();
+  EXPECT_TRUE(lock.try_lock_shared());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 TEST(HttpSessionTransport, MessageWaitingForRoomWhenTheSessionEndsIsRefusedAtOnce) {
   asio::io_context io;
-  const auto transport = std::make_shared<HttpSessionTransport>(io.get_executor(), 2);
+  const auto transport = std::make_shared<HttpSessionTransport>(2);
   std::vector<std::string> outcomes;
   auto deliver = [&]() -> asio::awaitable<void> {
     outcomes.push_back(co_await transport->deliver(ClientReply{}) ? "delivered" : "refused");

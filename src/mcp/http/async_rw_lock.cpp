@@ -30,6 +30,12 @@ asio::awaitable<AsyncRwLock::Guard> AsyncRwLock::lock() {
   co_return Guard(*this, true);
 }
 
+std::optional<AsyncRwLock::Guard> AsyncRwLock::try_lock_shared() {
+  std::lock_guard guard(mutex_);
+  if (!waiters_.empty() || !try_take(false)) return std::nullopt;
+  return Guard(*this, false);
+}
+
 bool AsyncRwLock::try_take(bool exclusive) {
   const bool free = exclusive ? !writer_ && readers_ == 0 : !writer_;
   if (!free) return false;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace quillbox::mcp {
 
@@ -36,6 +37,10 @@ class AsyncRwLock {
 
   boost::asio::awaitable<Guard> lock_shared();
   boost::asio::awaitable<Guard> lock();
+
+  // The lock shared at once, or nullopt when taking it would mean waiting: a holder of it
+  // alone, or a waiter ahead.
+  std::optional<Guard> try_lock_shared();
 
  private:
   struct Waiter {

@@ -1,10 +1,5 @@
 #include "mcp/http/event_stream.h"
 
-#include "errors/async_result.h"
-
-#include <boost/asio/deferred.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
-
 namespace quillbox::mcp {
 
 namespace asio = boost::asio;
@@ -18,7 +13,7 @@ std::string format_event(std::string_view frame) {
 
 EventStream::EventStream(asio::any_io_executor executor,
                          std::shared_ptr<HttpSessionTransport> session,
-                         std::shared_ptr<FrameChannel> frames, Ends ends,
+                         std::shared_ptr<FrameQueue> frames, Ends ends,
                          std::chrono::steady_clock::duration keep_alive)
     : session_(std::move(session)), frames_(std::move(frames)), ends_(ends),
       keep_alive_(keep_alive), next_comment_(std::chrono::steady_clock::now() + keep_alive),
@@ -34,31 +29,26 @@ EventStream::~EventStream() {
 asio::awaitable<std::optional<std::string>> EventStream::next() {
   if (ended_) co_return std::nullopt;
   // A frame that is already waiting needs no keep-alive timer.
-  std::optional<std::string> waiting;
-  frames_->try_receive([&waiting](boost::system::error_code error, std::string frame) {
-    if (!error) waiting = std::move(frame);
-  });
-  if (waiting) {
+  if (auto waiting = frames_->try_pop()) {
     ended_ = ends_ == Ends::after_first_frame;
     co_return format_event(*waiting);
   }
   const bool head_first = head_due_ && *head_due_ < next_comment_;
   timer_.expires_at(head_first ? *head_due_ : next_comment_);
-  // Both results are reported even when one operation wins, so a frame that arrives just as
-  // the timer fires is still written, never lost.
-  auto [order, frame_error, frame, timer_error] =
-      co_await asio::experimental::make_parallel_group(frames_->async_receive(asio::deferred),
-                                                       timer_.async_wait(asio::deferred))
-          .async_wait(asio::experimental::wait_for_one(), as_result);
+  // A frame that arrives just as the timer fires stays queued for the next piece, never lost.
+  auto [wake] = co_await frames_->wait(timer_);
+  timer_.cancel();
   head_due_.reset();
-  if (!frame_error) {
+  switch (wake.why) {
+  case FrameQueue::Wake::Why::frame:
     ended_ = ends_ == Ends::after_first_frame;
-    co_return format_event(frame);
-  }
-  if (!timer_error && head_first) co_return std::string();
-  if (!timer_error) {
+    co_return format_event(wake.frame);
+  case FrameQueue::Wake::Why::timer:
+    if (head_first) co_return std::string();
     next_comment_ = std::chrono::steady_clock::now() + keep_alive_;
     co_return std::string(keep_alive_comment);
+  case FrameQueue::Wake::Why::closed:
+    break;
   }
   ended_ = true;
   co_return std::nullopt;

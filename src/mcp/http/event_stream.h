@@ -34,7 +34,7 @@ class EventStream final : public http_server::BodySource {
   enum class Ends { after_first_frame, when_closed };
 
   EventStream(boost::asio::any_io_executor executor, std::shared_ptr<HttpSessionTransport> session,
-              std::shared_ptr<FrameChannel> frames, Ends ends,
+              std::shared_ptr<FrameQueue> frames, Ends ends,
               std::chrono::steady_clock::duration keep_alive);
   ~EventStream();
   EventStream(const EventStream&) = delete;
@@ -45,7 +45,7 @@ class EventStream final : public http_server::BodySource {
 
  private:
   std::shared_ptr<HttpSessionTransport> session_;
-  std::shared_ptr<FrameChannel> frames_;
+  std::shared_ptr<FrameQueue> frames_;
   Ends ends_;
   bool ended_ = false;
   // Until the first piece has been given, for a stream that ends after its first frame.

@@ -30,7 +30,7 @@ bool MessageQueue::send_now(ClientMessage& message, bool& accepted) {
     auto receiver = std::move(receivers_.front());
     receivers_.pop_front();
     resume_later(receiver.executor, std::move(receiver.resume),
-                 std::optional<ClientMessage>(std::move(message)));
+                 std::optional<Incoming>(Incoming{std::move(message)}));
     return true;
   }
   if (messages_.size() >= capacity_) return false;
@@ -38,13 +38,13 @@ bool MessageQueue::send_now(ClientMessage& message, bool& accepted) {
   return true;
 }
 
-bool MessageQueue::receive_now(std::optional<ClientMessage>& received) {
+bool MessageQueue::receive_now(std::optional<Incoming>& received) {
   if (closed_) {
     received.reset();
     return true;
   }
   if (messages_.empty()) return false;
-  received = std::move(messages_.front());
+  received = Incoming{std::move(messages_.front())};
   messages_.pop_front();
   if (!senders_.empty()) {
     auto sender = std::move(senders_.front());
@@ -57,12 +57,15 @@ bool MessageQueue::receive_now(std::optional<ClientMessage>& received) {
 
 // A send or receive that can end at once does so without suspending: every suspension is a
 // round trip through the runtime's shared queue.
+std::optional<bool> MessageQueue::try_send(ClientMessage& message) {
+  std::lock_guard guard(mutex_);
+  bool accepted = false;
+  if (send_now(message, accepted)) return accepted;
+  return std::nullopt;
+}
+
 asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
-  {
-    std::lock_guard guard(mutex_);
-    bool accepted = false;
-    if (send_now(message, accepted)) co_return accepted;
-  }
+  if (const auto sent = try_send(message)) co_return *sent;
   co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(bool)>(
       [this, &message](auto handler) {
         asio::any_io_executor executor = asio::get_associated_executor(handler);
@@ -77,18 +80,18 @@ asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
       as_result));
 }
 
-asio::awaitable<std::optional<ClientMessage>> MessageQueue::receive() {
+asio::awaitable<std::optional<Incoming>> MessageQueue::receive() {
   {
     std::lock_guard guard(mutex_);
-    std::optional<ClientMessage> received;
+    std::optional<Incoming> received;
     if (receive_now(received)) co_return received;
   }
   co_return std::get<0>(
-      co_await asio::async_initiate<decltype(as_result), void(std::optional<ClientMessage>)>(
+      co_await asio::async_initiate<decltype(as_result), void(std::optional<Incoming>)>(
           [this](auto handler) {
             asio::any_io_executor executor = asio::get_associated_executor(handler);
             std::lock_guard guard(mutex_);
-            if (std::optional<ClientMessage> received; receive_now(received)) {
+            if (std::optional<Incoming> received; receive_now(received)) {
               resume_later(executor, std::move(handler), std::move(received));
               return;
             }
@@ -110,7 +113,7 @@ void MessageQueue::close() {
   for (auto& sender : senders)
     resume_later(sender.executor, std::move(sender.resume), false);
   for (auto& receiver : receivers)
-    resume_later(receiver.executor, std::move(receiver.resume), std::optional<ClientMessage>());
+    resume_later(receiver.executor, std::move(receiver.resume), std::optional<Incoming>());
 }
 
 }  // namespace quillbox::mcp

@@ -10,6 +10,7 @@
 //   while (auto message = co_await queue.receive()) ...
 
 #include "mcp/protocol/client_message.h"
+#include "mcp/protocol/transport.h"
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/any_io_executor.hpp>
@@ -31,8 +32,13 @@ class MessageQueue {
   // False when the queue has closed, before the message went in or while it waited for room.
   boost::asio::awaitable<bool> send(ClientMessage message);
 
-  // The oldest message; nullopt once the queue has closed.
-  boost::asio::awaitable<std::optional<ClientMessage>> receive();
+  // As send, without waiting: nullopt when the queue is full, and the message is still the
+  // caller's.
+  std::optional<bool> try_send(ClientMessage& message);
+
+  // The oldest message, as the session's transport hands it on; nullopt once the queue has
+  // closed.
+  boost::asio::awaitable<std::optional<Incoming>> receive();
 
   void close();
 
@@ -44,7 +50,7 @@ class MessageQueue {
   };
   struct Receiver {
     boost::asio::any_io_executor executor;
-    boost::asio::any_completion_handler<void(std::optional<ClientMessage>)> resume;
+    boost::asio::any_completion_handler<void(std::optional<Incoming>)> resume;
   };
 
   // With mutex_ held: true when the send ends now, `accepted` telling whether the message went
@@ -52,7 +58,7 @@ class MessageQueue {
   bool send_now(ClientMessage& message, bool& accepted);
   // With mutex_ held: true when the receive ends now, with `received`; false when it has to
   // wait for a message.
-  bool receive_now(std::optional<ClientMessage>& received);
+  bool receive_now(std::optional<Incoming>& received);
 
   std::size_t capacity_;
   std::mutex mutex_;

@@ -4,11 +4,21 @@ namespace quillbox::mcp {
 
 namespace asio = boost::asio;
 
-asio::awaitable<std::shared_ptr<HttpSessionTransport>>
-HttpSessionStore::find(const std::string& id) {
-  const auto guard = co_await lock_.lock_shared();
+std::shared_ptr<HttpSessionTransport> HttpSessionStore::lookup(std::string_view id) const {
   const auto found = sessions_.find(id);
-  co_return found == sessions_.end() ? nullptr : found->second;
+  return found == sessions_.end() ? nullptr : found->second;
+}
+
+asio::awaitable<std::shared_ptr<HttpSessionTransport>> HttpSessionStore::find(std::string_view id) {
+  const auto guard = co_await lock_.lock_shared();
+  co_return lookup(id);
+}
+
+std::optional<std::shared_ptr<HttpSessionTransport>>
+HttpSessionStore::try_find(std::string_view id) {
+  const auto guard = lock_.try_lock_shared();
+  if (!guard) return std::nullopt;
+  return lookup(id);
 }
 
 asio::awaitable<HttpSessionStore::Insertion>

@@ -11,8 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +28,11 @@ class HttpSessionStore {
   explicit HttpSessionStore(std::size_t capacity) : capacity_(capacity) {}
 
   // The session, or null when the store holds none of that id.
-  boost::asio::awaitable<std::shared_ptr<HttpSessionTransport>> find(const std::string& id);
+  boost::asio::awaitable<std::shared_ptr<HttpSessionTransport>> find(std::string_view id);
+
+  // As find, without waiting: nullopt when the lock cannot be shared at once, which only the
+  // rare creation, removal or expiry holds alone.
+  std::optional<std::shared_ptr<HttpSessionTransport>> try_find(std::string_view id);
 
   boost::asio::awaitable<Insertion> insert(const std::string& id,
                                            std::shared_ptr<HttpSessionTransport> session);
@@ -51,7 +58,15 @@ class HttpSessionStore {
   std::size_t capacity_;
   std::atomic<bool> ended_ = false;
   AsyncRwLock lock_;
-  std::unordered_map<std::string, std::shared_ptr<HttpSessionTransport>> sessions_;
+  // Looked up by the request's view of the id, without a copy of it.
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  std::shared_ptr<HttpSessionTransport> lookup(std::string_view id) const;
+
+  std::unordered_map<std::string, std::shared_ptr<HttpSessionTransport>, IdHash, std::equal_to<>>
+      sessions_;
 };
 
 }  // namespace quillbox::mcp

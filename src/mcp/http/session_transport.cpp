@@ -13,9 +13,7 @@ const std::string standalone_key;
 
 }  // namespace
 
-HttpSessionTransport::HttpSessionTransport(asio::any_io_executor executor,
-                                           std::size_t queue_capacity)
-    : executor_(executor), queue_capacity_(queue_capacity), inbound_(queue_capacity) {}
+HttpSessionTransport::HttpSessionTransport(std::size_t queue_capacity) : inbound_(queue_capacity) {}
 
 asio::awaitable<bool> HttpSessionTransport::deliver(ClientMessage message) {
   {
@@ -25,25 +23,33 @@ asio::awaitable<bool> HttpSessionTransport::deliver(ClientMessage message) {
   co_return co_await inbound_.send(std::move(message));
 }
 
-std::shared_ptr<FrameChannel> HttpSessionTransport::open_stream(std::string key) {
+std::optional<bool> HttpSessionTransport::try_deliver(ClientMessage& message) {
+  {
+    std::lock_guard guard(mutex_);
+    touch();
+  }
+  return inbound_.try_send(message);
+}
+
+std::shared_ptr<FrameQueue> HttpSessionTransport::open_stream(std::string key) {
   std::lock_guard guard(mutex_);
   if (closed_) return nullptr;
-  auto stream = std::make_shared<FrameChannel>(executor_, queue_capacity_);
+  auto stream = std::make_shared<FrameQueue>();
   streams_.emplace(std::move(key), stream);
   ++open_streams_;
   touch();
   return stream;
 }
 
-std::shared_ptr<FrameChannel> HttpSessionTransport::open_answer_stream(const RequestId& id) {
+std::shared_ptr<FrameQueue> HttpSessionTransport::open_answer_stream(const RequestId& id) {
   return open_stream(json::write_json(id));
 }
 
-std::shared_ptr<FrameChannel> HttpSessionTransport::open_standalone_stream() {
+std::shared_ptr<FrameQueue> HttpSessionTransport::open_standalone_stream() {
   return open_stream(standalone_key);
 }
 
-void HttpSessionTransport::release_stream(const std::shared_ptr<FrameChannel>& stream) {
+void HttpSessionTransport::release_stream(const std::shared_ptr<FrameQueue>& stream) {
   std::lock_guard guard(mutex_);
   --open_streams_;
   touch();
@@ -56,14 +62,12 @@ void HttpSessionTransport::release_stream(const std::shared_ptr<FrameChannel>& s
 }
 
 asio::awaitable<std::optional<Incoming>> HttpSessionTransport::receive() {
-  auto message = co_await inbound_.receive();
-  if (!message) co_return std::nullopt;
-  co_return Incoming{std::move(*message)};
+  return inbound_.receive();
 }
 
 asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::string frame) {
   const auto key = json::write_json(id);
-  std::shared_ptr<FrameChannel> stream;
+  std::shared_ptr<FrameQueue> stream;
   {
     std::lock_guard guard(mutex_);
     // A closed session's calls answer nobody: their clients were told it ended.
@@ -76,10 +80,8 @@ asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::stri
     stream = found->second;
     streams_.erase(found);  // a request has one answer
   }
-  if (stream->try_send(boost::system::error_code{}, std::move(frame))) co_return Result<void>();
-  auto [error] = co_await stream->async_send(boost::system::error_code{}, std::move(frame));
-  if (error) co_return fail(fmt::format("the stream for the answer to request {} has closed", key));
-  co_return Result<void>();
+  if (stream->push(std::move(frame))) co_return Result<void>();
+  co_return fail(fmt::format("the stream for the answer to request {} has closed", key));
 }
 
 void HttpSessionTransport::touch() { last_activity_ = std::chrono::steady_clock::now(); }
@@ -100,7 +102,7 @@ bool HttpSessionTransport::close_for_client() { return close_once(true); }
 void HttpSessionTransport::close() { close_once(false); }
 
 bool HttpSessionTransport::close_once(bool for_client) {
-  std::multimap<std::string, std::shared_ptr<FrameChannel>> open;
+  std::multimap<std::string, std::shared_ptr<FrameQueue>> open;
   {
     std::lock_guard guard(mutex_);
     if (closed_) return false;

@@ -8,12 +8,10 @@
 
 #include "errors/async_result.h"
 #include "errors/result.h"
+#include "mcp/http/frame_queue.h"
 #include "mcp/http/message_queue.h"
 #include "mcp/http/session_calls.h"
 #include "mcp/protocol/transport.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -25,27 +23,28 @@
 
 namespace quillbox::mcp {
 
-using FrameChannel = WithDefaultToken<
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, std::string)>>;
-
 class HttpSessionTransport final : public Transport {
  public:
-  HttpSessionTransport(boost::asio::any_io_executor executor, std::size_t queue_capacity);
+  explicit HttpSessionTransport(std::size_t queue_capacity);
 
   // Hands one message to the session, waiting while its queue is full. False when the session
   // has ended, before or while the message waited.
   boost::asio::awaitable<bool> deliver(ClientMessage message);
 
+  // As deliver, without waiting: nullopt while the queue is full, and the message is then still
+  // the caller's, for deliver.
+  std::optional<bool> try_deliver(ClientMessage& message);
+
   // Opens the stream that receives the answer to request `id`. Open it before the request is
   // delivered, so that the answer cannot arrive first. Null once the session has ended.
-  std::shared_ptr<FrameChannel> open_answer_stream(const RequestId& id);
+  std::shared_ptr<FrameQueue> open_answer_stream(const RequestId& id);
 
   // Opens a stream for messages that answer no request of the client's. Null once the session
   // has ended.
-  std::shared_ptr<FrameChannel> open_standalone_stream();
+  std::shared_ptr<FrameQueue> open_standalone_stream();
 
   // Forgets a stream whose HTTP answer has ended.
-  void release_stream(const std::shared_ptr<FrameChannel>& stream);
+  void release_stream(const std::shared_ptr<FrameQueue>& stream);
 
   // The session's calls in flight, which closing it cancels.
   const std::shared_ptr<SessionCalls>& calls() const { return calls_; }
@@ -66,13 +65,11 @@ class HttpSessionTransport final : public Transport {
   void close() override;
 
  private:
-  std::shared_ptr<FrameChannel> open_stream(std::string key);
+  std::shared_ptr<FrameQueue> open_stream(std::string key);
   // Closes it once; false when it was closed already.
   bool close_once(bool for_client);
   void touch();  // with mutex_ held
 
-  boost::asio::any_io_executor executor_;
-  std::size_t queue_capacity_;
   MessageQueue inbound_;
   std::shared_ptr<SessionCalls> calls_ = std::make_shared<SessionCalls>();
   mutable std::mutex mutex_;
@@ -83,7 +80,7 @@ class HttpSessionTransport final : public Transport {
   std::chrono::steady_clock::time_point last_activity_ = std::chrono::steady_clock::now();
   // Open streams by the compact JSON of the request id they wait for; standalone streams
   // under the empty key, which no id has. Streams of one id are answered oldest first.
-  std::multimap<std::string, std::shared_ptr<FrameChannel>> streams_;
+  std::multimap<std::string, std::shared_ptr<FrameQueue>> streams_;
 };
 
 }  // namespace quillbox::mcp

@@ -25,8 +25,6 @@ using http_server::Request;
 using http_server::Response;
 using http_server::StreamedAnswer;
 
-constexpr std::string_view session_id_header = "Mcp-Session-Id";
-
 constexpr std::string_view origin_refused = "Forbidden: Origin not allowed";
 constexpr std::string_view host_refused = "Forbidden: Host not allowed";
 constexpr std::string_view post_not_acceptable =
@@ -114,21 +112,35 @@ asio::awaitable<void> run_session(std::shared_ptr<HttpSessionStore> store, std::
 
 // An Origin is allowed only as one header naming a page of this machine; the Host is checked
 // only where the listener is bound to loopback.
-std::optional<std::string_view> access_refusal(const Request& request, bool loopback_hosts_only) {
-  const auto origins = request.count(http::field::origin);
-  if (origins > 1) return origin_refused;
-  if (origins == 1) {
-    const auto origin = request[http::field::origin];
-    const std::string_view value(origin.data(), origin.size());
-    if (!is_visible_text(value) || !is_loopback_origin(value)) return origin_refused;
+std::optional<std::string_view> access_refusal(const ServiceHeaders& headers,
+                                               bool loopback_hosts_only) {
+  if (headers.origins > 1) return origin_refused;
+  if (headers.origin &&
+      (!is_visible_text(*headers.origin) || !is_loopback_origin(*headers.origin))) {
+    return origin_refused;
   }
   if (!loopback_hosts_only) return std::nullopt;
-  const auto host = request[http::field::host];
-  if (request.count(http::field::host) != 1 ||
-      !is_loopback_host(std::string_view(host.data(), host.size()))) {
-    return host_refused;
-  }
+  if (headers.hosts != 1 || !is_loopback_host(*headers.host)) return host_refused;
   return std::nullopt;
+}
+
+// The message a POST carries, decoded, or the answer that refuses it.
+Result<ClientMessage, Response> read_post(const Request& request, const ServiceHeaders& headers) {
+  const auto& accept = headers.accept;
+  if (!accept || !contains(*accept, "application/json") ||
+      !contains(*accept, "text/event-stream")) {
+    return text_answer(http::status::not_acceptable, post_not_acceptable);
+  }
+  const auto& type = headers.content_type;
+  if (!type || !type->starts_with("application/json")) {
+    return text_answer(http::status::unsupported_media_type, not_json);
+  }
+  auto message = decode_client_message(request.body());
+  if (const auto decoded = check_decoded(message); !decoded) {
+    return text_answer(http::status::unsupported_media_type,
+                       fmt::format(undecodable, decoded.error()));
+  }
+  return message;
 }
 
 }  // namespace
@@ -143,16 +155,17 @@ StreamableHttpService::StreamableHttpService(asio::any_io_executor executor, Ses
 }
 
 asio::awaitable<Answer> StreamableHttpService::handle(const Request& request) {
-  if (const auto refusal = access_refusal(request, settings_.loopback_hosts_only)) {
+  const auto headers = read_service_headers(request);
+  if (const auto refusal = access_refusal(headers, settings_.loopback_hosts_only)) {
     co_return text_answer(http::status::forbidden, *refusal);
   }
   switch (request.method()) {
   case http::verb::post:
-    co_return co_await handle_post(request);
+    co_return co_await handle_post(request, headers);
   case http::verb::get:
-    co_return co_await handle_get(request);
+    co_return co_await handle_get(headers);
   case http::verb::delete_:
-    co_return co_await handle_delete(request);
+    co_return co_await handle_delete(headers);
   default: {
     auto answer = text_answer(http::status::method_not_allowed, method_not_allowed);
     answer.set(http::field::allow, allowed_methods);
@@ -161,33 +174,47 @@ asio::awaitable<Answer> StreamableHttpService::handle(const Request& request) {
   }
 }
 
-asio::awaitable<Answer> StreamableHttpService::handle_post(const Request& request) {
-  const auto accept = header_text(request, "Accept");
-  if (!accept || !contains(*accept, "application/json") ||
-      !contains(*accept, "text/event-stream")) {
-    co_return text_answer(http::status::not_acceptable, post_not_acceptable);
+// The session is looked up, and the message handed to it, without a suspension whenever neither
+// has to wait, which is nearly always: each suspension costs a trip through the worker's queue.
+asio::awaitable<Answer> StreamableHttpService::handle_post(const Request& request,
+                                                           const ServiceHeaders& headers) {
+  auto read = read_post(request, headers);
+  if (!read) co_return std::move(read).error();
+  auto& message = *read;
+  std::shared_ptr<HttpSessionTransport> session;
+  std::optional<std::string> new_id;
+  if (const auto& id = headers.session_id) {
+    auto found = store_->try_find(*id);
+    session = found ? std::move(*found) : co_await store_->find(*id);
+    if (!session) co_return session_unknown();
+  } else {
+    const auto* initialize = std::get_if<ClientRequest>(&message);
+    if (!initialize || initialize->method != "initialize") {
+      co_return text_answer(http::status::unprocessable_entity,
+                            fmt::format(unexpected_message, "initialize request"));
+    }
+    auto started = co_await start_session();
+    if (!started) co_return std::move(started).error();
+    std::tie(session, new_id) = std::move(*started);
   }
-  const auto type = header_text(request, "Content-Type");
-  if (!type || !type->starts_with("application/json")) {
-    co_return text_answer(http::status::unsupported_media_type, not_json);
+  // The answer's stream opens before the request goes in, so that the answer cannot come first.
+  std::unique_ptr<EventStream> events;
+  if (const auto* request_in = std::get_if<ClientRequest>(&message)) {
+    auto opened = session->open_answer_stream(request_in->id);
+    if (!opened) co_return session_unknown();
+    events = std::make_unique<EventStream>(co_await asio::this_coro::executor, session,
+                                           std::move(opened), EventStream::Ends::after_first_frame,
+                                           settings_.keep_alive);
   }
-  auto message = decode_client_message(request.body());
-  if (const auto decoded = check_decoded(message); !decoded) {
-    co_return text_answer(http::status::unsupported_media_type,
-                          fmt::format(undecodable, decoded.error()));
-  }
-  if (const auto id = header_text(request, session_id_header)) {
-    co_return co_await post_to_session(std::string(*id), std::move(message));
-  }
-  auto* initialize = std::get_if<ClientRequest>(&message);
-  if (!initialize || initialize->method != "initialize") {
-    co_return text_answer(http::status::unprocessable_entity,
-                          fmt::format(unexpected_message, "initialize request"));
-  }
-  co_return co_await start_session(std::move(*initialize));
+  auto delivered = session->try_deliver(message);
+  if (!delivered) delivered = co_await session->deliver(std::move(message));
+  if (!*delivered) co_return session_unknown();
+  if (!events) co_return text_answer(http::status::accepted, "");
+  co_return stream_answer(std::move(events), new_id, true);
 }
 
-asio::awaitable<Answer> StreamableHttpService::start_session(ClientRequest initialize) {
+asio::awaitable<Result<StreamableHttpService::Started, Answer>>
+StreamableHttpService::start_session() {
   auto session_executor = co_await asio::this_coro::executor;
   std::unique_ptr<SessionPlacement::Seat> seat;
   if (placement_) {
@@ -195,55 +222,33 @@ asio::awaitable<Answer> StreamableHttpService::start_session(ClientRequest initi
     session_executor = seat->executor();
   }
   auto made = factory_(session_executor);
-  if (!made) co_return NoAnswer{};
+  if (!made) co_return Answer(NoAnswer{});
   auto service = std::move(*made);
-  auto session = std::make_shared<HttpSessionTransport>(session_executor, session_queue_capacity);
+  auto session = std::make_shared<HttpSessionTransport>(session_queue_capacity);
   auto id = new_session_id();
   switch (co_await store_->insert(id, session)) {
   case HttpSessionStore::Insertion::full:
-    co_return text_answer(http::status::service_unavailable, too_many_sessions);
+    co_return Answer(text_answer(http::status::service_unavailable, too_many_sessions));
   case HttpSessionStore::Insertion::id_taken:
-    co_return internal_error("create new session", fmt::format("session id {} is in use", id));
+    co_return Answer(
+        internal_error("create new session", fmt::format("session id {} is in use", id)));
   case HttpSessionStore::Insertion::inserted:
     break;
   }
   asio::co_spawn(session_executor,
                  run_session(store_, id, std::move(service), session, std::move(seat)),
                  log::LogEscaped(transport_target));
-  co_return co_await open_answer(std::move(session), std::move(initialize), std::move(id));
+  co_return Started{std::move(session), std::move(id)};
 }
 
-asio::awaitable<Answer> StreamableHttpService::post_to_session(const std::string& id,
-                                                               ClientMessage message) {
-  auto session = co_await store_->find(id);
-  if (!session) co_return session_unknown();
-  if (auto* request = std::get_if<ClientRequest>(&message)) {
-    co_return co_await open_answer(std::move(session), std::move(*request), std::nullopt);
-  }
-  if (!co_await session->deliver(std::move(message))) co_return session_unknown();
-  co_return text_answer(http::status::accepted, "");
-}
-
-asio::awaitable<Answer>
-StreamableHttpService::open_answer(std::shared_ptr<HttpSessionTransport> session,
-                                   ClientRequest request, std::optional<std::string> session_id) {
-  auto opened = session->open_answer_stream(request.id);
-  if (!opened) co_return session_unknown();
-  auto events =
-      std::make_unique<EventStream>(co_await asio::this_coro::executor, session, std::move(opened),
-                                    EventStream::Ends::after_first_frame, settings_.keep_alive);
-  if (!co_await session->deliver(std::move(request))) co_return session_unknown();
-  co_return stream_answer(std::move(events), session_id, true);
-}
-
-asio::awaitable<Answer> StreamableHttpService::handle_get(const Request& request) {
-  const auto accept = header_text(request, "Accept");
+asio::awaitable<Answer> StreamableHttpService::handle_get(const ServiceHeaders& headers) {
+  const auto& accept = headers.accept;
   if (!accept || !contains(*accept, "text/event-stream")) {
     co_return text_answer(http::status::not_acceptable, get_not_acceptable);
   }
-  const auto id = header_text(request, session_id_header);
+  const auto& id = headers.session_id;
   if (!id) co_return text_answer(http::status::unauthorized, session_id_required);
-  auto session = co_await store_->find(std::string(*id));
+  auto session = co_await store_->find(*id);
   if (!session) co_return session_unknown();
   // Nothing this server sends is kept for replay, so a resumed stream (one with a
   // Last-Event-Id) is a fresh one.
@@ -256,8 +261,8 @@ asio::awaitable<Answer> StreamableHttpService::handle_get(const Request& request
                           std::nullopt, false);
 }
 
-asio::awaitable<Answer> StreamableHttpService::handle_delete(const Request& request) {
-  const auto id = header_text(request, session_id_header);
+asio::awaitable<Answer> StreamableHttpService::handle_delete(const ServiceHeaders& headers) {
+  const auto& id = headers.session_id;
   if (!id) co_return text_answer(http::status::unauthorized, session_id_required);
   const auto session = co_await store_->remove(std::string(*id));
   if (!session || !session->close_for_client()) co_return session_unknown();

@@ -7,7 +7,9 @@
 // sessions at once is bounded.
 
 #include "http_server/handler.h"
+#include "errors/result.h"
 #include "mcp/http/event_stream.h"
+#include "mcp/http/headers.h"
 #include "mcp/http/session_factory.h"
 #include "mcp/http/session_placement.h"
 #include "mcp/http/session_store.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace quillbox::mcp {
 
@@ -58,16 +61,15 @@ class StreamableHttpService final : public http_server::Handler {
   void close_sessions_at_shutdown();
 
  private:
-  boost::asio::awaitable<http_server::Answer> handle_post(const http_server::Request& request);
-  boost::asio::awaitable<http_server::Answer> start_session(ClientRequest initialize);
-  boost::asio::awaitable<http_server::Answer> post_to_session(const std::string& id,
-                                                              ClientMessage message);
-  // Opens the stream for the answer to `request`, then hands the request to the session.
-  boost::asio::awaitable<http_server::Answer>
-  open_answer(std::shared_ptr<HttpSessionTransport> session, ClientRequest request,
-              std::optional<std::string> session_id);
-  boost::asio::awaitable<http_server::Answer> handle_get(const http_server::Request& request);
-  boost::asio::awaitable<http_server::Answer> handle_delete(const http_server::Request& request);
+  // A new session and its id.
+  using Started = std::pair<std::shared_ptr<HttpSessionTransport>, std::string>;
+
+  boost::asio::awaitable<http_server::Answer> handle_post(const http_server::Request& request,
+                                                          const ServiceHeaders& headers);
+  // Starts a session for an initialize request, or gives the answer that refuses it.
+  boost::asio::awaitable<Result<Started, http_server::Answer>> start_session();
+  boost::asio::awaitable<http_server::Answer> handle_get(const ServiceHeaders& headers);
+  boost::asio::awaitable<http_server::Answer> handle_delete(const ServiceHeaders& headers);
 
   boost::asio::any_io_executor executor_;
   SessionFactory factory_;

@@ -47,21 +47,25 @@ ResultJson answer_initialize(const Service& service, const json::Value& params, 
   return {json::write_json(result)};
 }
 
-boost::asio::awaitable<Outcome> answer_request(const Service& service, ClientRequest request,
-                                               RequestContext context) {
+std::optional<Outcome> answer_at_once(const Service& service, const ClientRequest& request,
+                                      PeerInfo& peer) {
   const std::string_view method = request.method;
   if (method == "initialize") {
-    co_return answer_initialize(service, request.params, *context.peer, latest_protocol_version);
+    return answer_initialize(service, request.params, peer, latest_protocol_version);
   }
-  if (method == "tools/list") co_return service.list_tools();
-  if (method == "tools/call") {
-    co_return co_await service.call_tool(json::text_or(json::member(request.params, "name"), ""),
-                                         take_arguments(request.params), std::move(context));
-  }
+  if (method == "tools/list") return service.list_tools();
+  if (method == "tools/call") return std::nullopt;
   for (const auto& [name, answer] : fixed_answers) {
-    if (name == method) co_return ResultJson{std::string(answer)};
+    if (name == method) return ResultJson{std::string(answer)};
   }
-  co_return ErrorData{method_not_found, std::string(method)};
+  return ErrorData{method_not_found, std::string(method)};
+}
+
+boost::asio::awaitable<Outcome> answer_request(const Service& service, ClientRequest request,
+                                               RequestContext context) {
+  if (auto answer = answer_at_once(service, request, *context.peer)) co_return std::move(*answer);
+  co_return co_await service.call_tool(json::text_or(json::member(request.params, "name"), ""),
+                                       take_arguments(request.params), std::move(context));
 }
 
 }  // namespace quillbox::mcp

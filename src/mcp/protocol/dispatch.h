@@ -12,6 +12,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <optional>
 #include <string_view>
 
 namespace quillbox::mcp {
@@ -27,7 +28,13 @@ std::string_view handshake_version(std::string_view requested);
 ResultJson answer_initialize(const Service& service, const json::Value& params, PeerInfo& peer,
                              std::string_view protocol_version);
 
-// A request after the handshake; an initialize then is answered with the latest version.
+// The answer to a request after the handshake that the protocol gives without waiting: every
+// request but tools/call, for which it is nullopt. An initialize then is answered with the
+// latest version.
+std::optional<Outcome> answer_at_once(const Service& service, const ClientRequest& request,
+                                      PeerInfo& peer);
+
+// A request after the handshake, tools/call included.
 boost::asio::awaitable<Outcome> answer_request(const Service& service, ClientRequest request,
                                                RequestContext context);
 

@@ -7,11 +7,13 @@
 
 namespace quillbox::mcp {
 
+void warn_if_unsent(const Result<void>& sent) {
+  if (sent) return;
+  log::write(log::Level::warn, service_target, "Error sending response", {{"error", sent.error()}});
+}
+
 boost::asio::awaitable<void> send_frame(Transport& transport, RequestId id, std::string frame) {
-  if (auto sent = co_await transport.send(std::move(id), std::move(frame)); !sent) {
-    log::write(log::Level::warn, service_target, "Error sending response",
-               {{"error", sent.error()}});
-  }
+  warn_if_unsent(co_await transport.send(std::move(id), std::move(frame)));
 }
 
 // One bad line must not cost the client every answer still in flight.

@@ -3,6 +3,7 @@
 // answer to a line that does not decode, which is logged and answered so that the session can
 // go on.
 
+#include "errors/result.h"
 #include "mcp/protocol/client_message.h"
 #include "mcp/protocol/transport.h"
 
@@ -14,6 +15,9 @@ namespace quillbox::mcp {
 
 // Sends `frame`; a failed write is logged at WARN and the session goes on.
 boost::asio::awaitable<void> send_frame(Transport& transport, RequestId id, std::string frame);
+
+// The WARN line of a frame that could not be written, for one sent without send_frame.
+void warn_if_unsent(const Result<void>& sent);
 
 // Logs the ERROR line for a bad line and answers it with the error it carries.
 boost::asio::awaitable<void> answer_decode_error(Transport& transport, const DecodeError& error);

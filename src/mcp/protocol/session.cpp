@@ -34,12 +34,16 @@ void log_answer(const RequestId& id, const Outcome& outcome) {
   }
 }
 
+// Only a tool call awaits anything before its answer is sent: the others take no coroutine of
+// their own.
 asio::awaitable<void> run_request(std::shared_ptr<Session> session, ClientRequest request) {
   RequestId id = request.id;
+  auto at_once = answer_at_once(*session->service, request, *session->peer);
   const Outcome outcome =
-      co_await answer_request(*session->service, std::move(request), {id, session->peer});
+      at_once ? std::move(*at_once)
+              : co_await answer_request(*session->service, std::move(request), {id, session->peer});
   log_answer(id, outcome);
-  co_await send_frame(*session->transport, id, outcome_frame(id, outcome));
+  warn_if_unsent(co_await session->transport->send(id, outcome_frame(id, outcome)));
   session->transport->call_finished();
 }
 
