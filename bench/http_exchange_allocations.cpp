@@ -5,46 +5,20 @@
 // another thread sends each request once the previous answer has come; a counting operator
 // new counts only on the server's thread, and only once the warm-up requests are done.
 
-#include "http_server/serve_connection.h"
+#include "support/fixed_answer_connection.h"
+#include "allocation_counter.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/read_until.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/field.hpp>
 #include <fmt/format.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <optional>
 #include <string>
 #include <thread>
-
-namespace {
-
-std::atomic<bool> counting_started = false;
-thread_local bool server_thread = false;
-std::size_t allocations = 0;
-
-void* counted_allocation(std::size_t size) {
-  if (server_thread && counting_started.load(std::memory_order_relaxed)) ++allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -77,52 +51,34 @@ class OneEvent : public http_server::BodySource {
   bool given_ = false;
 };
 
-class FixedHandler : public http_server::Handler {
- public:
-  explicit FixedHandler(std::function<http_server::Answer()> make) : make_(std::move(make)) {}
-  asio::awaitable<http_server::Answer> handle(const http_server::Request&) override {
-    co_return make_();
-  }
-
- private:
-  std::function<http_server::Answer()> make_;
-};
-
 // Serves one connection on this thread while a client thread sends the requests, each after
 // the answer before it has ended with `answer_end`; gives the allocations per counted request.
 double allocations_per_request(std::function<http_server::Answer()> make,
                                std::string_view answer_end) {
   asio::io_context io(1);
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
-  auto mount = std::make_shared<const http_server::Mount>(
-      http_server::Mount{"/mcp", std::make_shared<FixedHandler>(std::move(make))});
-  asio::co_spawn(
-      io,
-      [&acceptor, mount]() -> asio::awaitable<void> {
-        auto socket = co_await acceptor.async_accept(asio::use_awaitable);
-        co_await http_server::serve_connection(std::move(socket), mount, {});
-      },
-      asio::detached);
+  test::serve_fixed_answer(acceptor, std::move(make));
+  bench::allocation_counting_open = false;
   std::thread client_thread([&acceptor, answer_end] {
     asio::io_context client_io;
     tcp::socket client(client_io);
     client.connect(acceptor.local_endpoint());
     std::string received;
     for (int i = 0; i < warm_up_requests + counted_requests; ++i) {
-      if (i == warm_up_requests) counting_started = true;
+      if (i == warm_up_requests) bench::allocation_counting_open = true;
       asio::write(client, asio::buffer(request));
       const auto read = asio::read_until(client, asio::dynamic_buffer(received), answer_end);
       received.erase(0, read);
     }
-    counting_started = false;
+    bench::allocation_counting_open = false;
     client.shutdown(tcp::socket::shutdown_send);
   });
-  server_thread = true;
-  allocations = 0;
+  bench::counting_allocations = true;
+  bench::counted_allocations = 0;
   io.run();
-  server_thread = false;
+  bench::counting_allocations = false;
   client_thread.join();
-  return static_cast<double>(allocations) / counted_requests;
+  return static_cast<double>(bench::counted_allocations) / counted_requests;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tools/gateway_request.h"
 #include "tools/tool_server.h"
 #include "support/fake_gateway.h"
+#include "allocation_counter.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -20,29 +21,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <new>
-
-namespace {
-
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
-
-void* counted_allocation(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -68,12 +47,12 @@ double allocations_per_call(std::function<asio::awaitable<void>()> step) {
       [&]() -> asio::awaitable<void> {
         for (int i = 0; i < warm_up_calls; ++i)
           co_await step();
-        allocations = 0;
-        counting = true;
+        bench::counted_allocations = 0;
+        bench::counting_allocations = true;
         for (int i = 0; i < counted_calls; ++i)
           co_await step();
-        counting = false;
-        per_call = static_cast<double>(allocations) / counted_calls;
+        bench::counting_allocations = false;
+        per_call = static_cast<double>(bench::counted_allocations) / counted_calls;
         io.stop();  // pooled connections are still watched
       },
       asio::detached);

@@ -4,13 +4,11 @@
 // end of what the client sends, so that everything after the answer is the connection's end.
 
 #include "http_server/serve_connection.h"
+#include "support/fixed_answer_connection.h"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/read.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/field.hpp>
 #include <gtest/gtest.h>
@@ -50,28 +48,11 @@ class ScriptedBody : public http_server::BodySource {
   std::size_t given_ = 0;
 };
 
-class FixedHandler : public http_server::Handler {
- public:
-  explicit FixedHandler(std::function<Answer()> make) : make_(std::move(make)) {}
-  asio::awaitable<Answer> handle(const http_server::Request&) override { co_return make_(); }
-
- private:
-  std::function<Answer()> make_;
-};
-
 // Serves one connection with `make` for every answer and gives all it wrote for `request`.
 std::string bytes_written(const std::string& request, std::function<Answer()> make) {
   asio::io_context io;
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
-  auto mount = std::make_shared<const http_server::Mount>(
-      http_server::Mount{"/mcp", std::make_shared<FixedHandler>(std::move(make))});
-  asio::co_spawn(
-      io,
-      [&acceptor, mount]() -> asio::awaitable<void> {
-        auto socket = co_await acceptor.async_accept(asio::use_awaitable);
-        co_await http_server::serve_connection(std::move(socket), mount, {});
-      },
-      asio::detached);
+  test::serve_fixed_answer(acceptor, std::move(make));
   std::thread server([&io] { io.run(); });
   asio::io_context client_io;
   tcp::socket client(client_io);
