@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -169,7 +170,13 @@ TEST(HttpTimeLimits, TwoThousandTricklingHeadsAreClosedAtTheLimitAndNewClientsAr
   limits.head_time = limit;
   HttpTestServer server(HttpTestServer::tool_server_factory, HttpTestServer::loopback_settings(),
                         limits);
-  const long descriptors = open_descriptors();
+  // The fewest seen over a moment: the sanitizers' runtime opens and closes a pipe now and then,
+  // on any thread, and one caught open must not count as the server's own.
+  long descriptors = open_descriptors();
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(10ms);
+    descriptors = std::min(descriptors, open_descriptors());
+  }
   std::vector<std::unique_ptr<RawHttpClient>> trickling;
   // Before the first connection: no head's time can have started earlier.
   const auto started = Clock::now();
