@@ -2,7 +2,8 @@
 // The messages a handler of the HTTP server deals in: the request as read, whole, and its
 // answer, which is a message with a body, a head whose body is streamed after it, or none at
 // all. The connection sets the version and keep-alive of every answer, and the framing of a
-// streamed body.
+// streamed body. A request's fields take their memory from a resource the connection holds and
+// reuses from request to request; a request made anywhere else takes it from the heap.
 
 #include "http_server/body_source.h"
 
@@ -11,11 +12,13 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <memory>
+#include <memory_resource>
 #include <variant>
 
 namespace quillbox::http_server {
 
-using Request = boost::beast::http::request<boost::beast::http::string_body>;
+using RequestFields = boost::beast::http::basic_fields<std::pmr::polymorphic_allocator<char>>;
+using Request = boost::beast::http::request<boost::beast::http::string_body, RequestFields>;
 using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
 // An answer whose body is written piece by piece after the head.

@@ -9,7 +9,6 @@
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
 
 #include <cctype>
 #include <optional>
@@ -21,7 +20,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using asio::ip::tcp;
-using Parser = http::request_parser<http::string_body>;
 
 constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
 // The hexadecimal size and the line ends of a chunk-size line, besides its extensions.
@@ -59,13 +57,21 @@ RequestRead read_failure(const boost::system::error_code& error, bool expired,
   return Refusal{http::status::bad_request};
 }
 
-// What the parser lets through but a request must not have.
-std::optional<Refusal> check_head(const Parser& parser) {
+// What the parser lets through but a request must not have. The parser has named every field
+// already, in any case of its name: one walk over them costs less than a search per name.
+std::optional<Refusal> check_head(const RequestParser& parser) {
   const auto& head = parser.get();
-  const auto hosts = head.count(http::field::host);
-  const bool encoded = head.count(http::field::transfer_encoding) > 0;
+  std::size_t hosts = 0;
+  bool encoded = false;
+  bool length = false;
+  for (const auto& field : head) {
+    const auto name = field.name();
+    hosts += name == http::field::host;
+    encoded = encoded || name == http::field::transfer_encoding;
+    length = length || name == http::field::content_length;
+  }
   if (hosts > 1 || (head.version() == 11 && hosts == 0) ||
-      (encoded && (head.count(http::field::content_length) > 0 || !parser.chunked()))) {
+      (encoded && (length || !parser.chunked()))) {
     return Refusal{http::status::bad_request};
   }
   return std::nullopt;
@@ -83,7 +89,8 @@ asio::awaitable<bool> first_bytes_arrived(TimedSocket& connection, beast::flat_b
 }
 
 asio::awaitable<std::optional<RequestRead>> read_body(TimedSocket& connection,
-                                                      beast::flat_buffer& buffer, Parser& parser,
+                                                      beast::flat_buffer& buffer,
+                                                      RequestParser& parser,
                                                       const ConnectionLimits& limits) {
   if (parser.is_done()) co_return std::nullopt;
   if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
@@ -103,11 +110,11 @@ asio::awaitable<std::optional<RequestRead>> read_body(TimedSocket& connection,
 }  // namespace
 
 asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_buffer& buffer,
-                                          const ConnectionLimits& limits) {
+                                          RequestRoom& room, const ConnectionLimits& limits) {
   if (buffer.size() == 0 && !co_await first_bytes_arrived(connection, buffer, limits)) {
     co_return ConnectionEnded{};
   }
-  Parser parser;
+  auto& parser = room.next_parser();
   parser.header_limit(static_cast<std::uint32_t>(limits.head_bytes));
   parser.body_limit(limits.body_bytes);
   connection.limit(limits.head_time);
@@ -124,7 +131,7 @@ asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_b
   parser.on_chunk_header(count_chunk_line);
   if (auto failure = co_await read_body(connection, buffer, parser, limits)) co_return *failure;
   connection.unlimited();
-  co_return parser.release();
+  co_return Received{parser.get()};
 }
 
 }  // namespace quillbox::http_server

@@ -72,6 +72,7 @@ class Connection {
 
   TimedSocket timed_;
   beast::flat_buffer buffer_;
+  RequestRoom room_;
   // The framing bytes that go out in front of the next piece of an answer, kept from answer to
   // answer for their capacity.
   std::string framing_;
@@ -180,14 +181,17 @@ asio::awaitable<void> Connection::refuse(Refusal refusal) {
 
 asio::awaitable<void> Connection::serve(const Mount& mount) {
   for (;;) {
-    auto read = co_await read_request(timed_, buffer_, limits_);
+    auto read = co_await read_request(timed_, buffer_, room_, limits_);
     if (auto* refusal = std::get_if<Refusal>(&read)) co_return co_await refuse(*refusal);
-    const auto* request = std::get_if<Request>(&read);
-    if (!request) break;
-    const Exchange exchange{request->version(), request->keep_alive(),
-                            request->method() == http::verb::head};
+    const auto* received = std::get_if<Received>(&read);
+    if (!received) break;
+    const auto& request = received->request;
+    const Exchange exchange{request.version(), request.keep_alive(),
+                            request.method() == http::verb::head};
     timed_.unlimited();
-    if (!co_await answer(mount, *request, exchange) || !exchange.keep_alive) break;
+    if (!co_await answer(mount, request, exchange) || !exchange.keep_alive) break;
+    // The connection may wait long for the next request: it holds no more than its room meanwhile.
+    room_.clear();
   }
   boost::system::error_code ignored;
   timed_.socket().shutdown(tcp::socket::shutdown_send, ignored);

@@ -54,14 +54,7 @@ std::string bytes_written(const std::string& request, std::function<Answer()> ma
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
   test::serve_fixed_answer(acceptor, std::move(make));
   std::thread server([&io] { io.run(); });
-  asio::io_context client_io;
-  tcp::socket client(client_io);
-  client.connect(acceptor.local_endpoint());
-  asio::write(client, asio::buffer(request));
-  client.shutdown(tcp::socket::shutdown_send);
-  std::string received;
-  boost::system::error_code end;
-  asio::read(client, asio::dynamic_buffer(received), end);
+  auto received = written_for(acceptor.local_endpoint(), request);
   server.join();
   return received;
 }

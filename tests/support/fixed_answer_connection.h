@@ -1,20 +1,26 @@
 #pragma once
-// One HTTP connection served with a fixed answer: the first connection that `acceptor` takes is
-// served under "/mcp" by a handler that gives every request the answer `make` makes. It runs on
-// the acceptor's io_context once that runs; the caller connects and speaks the client's part.
+// One HTTP connection served by a given handler under "/mcp": the first connection that
+// `acceptor` takes. It runs on the acceptor's io_context once that runs; the caller connects and
+// speaks the client's part, or has `written_for` speak it. A fixed-answer handler gives every
+// request the answer `make` makes.
 //
 //   serve_fixed_answer(acceptor, [] { return http_server::Answer(json_response()); });
 //   std::thread server([&io] { io.run(); });
+//   const auto answers = written_for(acceptor.local_endpoint(), request_bytes);
 
 #include "http_server/serve_connection.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace quillbox::test {
@@ -30,10 +36,10 @@ class FixedAnswerHandler : public http_server::Handler {
   std::function<http_server::Answer()> make_;
 };
 
-inline void serve_fixed_answer(boost::asio::ip::tcp::acceptor& acceptor,
-                               std::function<http_server::Answer()> make) {
-  auto mount = std::make_shared<const http_server::Mount>(
-      http_server::Mount{"/mcp", std::make_shared<FixedAnswerHandler>(std::move(make))});
+inline void serve_one_connection(boost::asio::ip::tcp::acceptor& acceptor,
+                                 std::shared_ptr<http_server::Handler> handler) {
+  auto mount =
+      std::make_shared<const http_server::Mount>(http_server::Mount{"/mcp", std::move(handler)});
   boost::asio::co_spawn(
       acceptor.get_executor(),
       [&acceptor, mount]() -> boost::asio::awaitable<void> {
@@ -41,6 +47,26 @@ inline void serve_fixed_answer(boost::asio::ip::tcp::acceptor& acceptor,
         co_await http_server::serve_connection(std::move(socket), mount, {});
       },
       boost::asio::detached);
+}
+
+inline void serve_fixed_answer(boost::asio::ip::tcp::acceptor& acceptor,
+                               std::function<http_server::Answer()> make) {
+  serve_one_connection(acceptor, std::make_shared<FixedAnswerHandler>(std::move(make)));
+}
+
+// Sends `requests` at once on a connection to `server`, ends what the client sends, and gives
+// all the server wrote until it closed the connection.
+inline std::string written_for(const boost::asio::ip::tcp::endpoint& server,
+                               const std::string& requests) {
+  boost::asio::io_context client_io;
+  boost::asio::ip::tcp::socket client(client_io);
+  client.connect(server);
+  boost::asio::write(client, boost::asio::buffer(requests));
+  client.shutdown(boost::asio::ip::tcp::socket::shutdown_send);
+  std::string received;
+  boost::system::error_code end;
+  boost::asio::read(client, boost::asio::dynamic_buffer(received), end);
+  return received;
 }
 
 }  // namespace quillbox::test

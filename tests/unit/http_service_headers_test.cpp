@@ -10,7 +10,6 @@
 namespace quillbox::mcp {
 namespace {
 
-namespace http = boost::beast::http;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 TEST(HttpServiceHeaders, FirstOfEachNameInAnyCaseAndInvisibleValuesCountAsMissing) {
@@ -31,7 +30,7 @@ TEST(HttpServiceHeaders, FirstOfEachNameInAnyCaseAndInvisibleValuesCountAsMissin
       {"a longer name is another header", {{"Mcp-Session-Id-Extra", "x"}, {"Accepts", "y"}}, {}},
   };
   for (const auto& [name, given, expected] : cases) {
-    http::fields fields;
+    http_server::RequestFields fields;
     for (const auto& [field, value] : given)
       fields.insert(field, value);
     const auto read = read_service_headers(fields);

@@ -25,7 +25,7 @@ bool is_visible_text(std::string_view value) {
   });
 }
 
-ServiceHeaders read_service_headers(const http::fields& fields) {
+ServiceHeaders read_service_headers(const http_server::RequestFields& fields) {
   ServiceHeaders headers;
   bool accept_seen = false;
   bool type_seen = false;

@@ -4,7 +4,7 @@
 // headers the service looks at are read in one pass over the request's fields, so that a request
 // costs one walk of its headers, not one search per name.
 
-#include <boost/beast/http/fields.hpp>
+#include "http_server/answer.h"
 
 #include <cstddef>
 #include <optional>
@@ -29,6 +29,8 @@ struct ServiceHeaders {
   std::size_t hosts = 0;
 };
 
-ServiceHeaders read_service_headers(const boost::beast::http::fields& fields);
+ServiceHeaders read_service_headers(const http_server::RequestFields& fields);
+// Fields of another allocator would be copied into a temporary the answer's views outlive.
+ServiceHeaders read_service_headers(const boost::beast::http::fields& fields) = delete;
 
 }  // namespace quillbox::mcp
