@@ -17,7 +17,8 @@ namespace http = beast::http;
 // The most one read asks for, as Beast's reads ask.
 constexpr std::size_t read_size_cap = 65536;
 
-// Gives the parser what the buffer holds and drops what it took.
+}  // namespace
+
 bool parse_buffered(beast::flat_buffer& buffer, http::basic_parser<true>& parser,
                     ParserRead& outcome) {
   const auto used = parser.put(buffer.data(), outcome.error);
@@ -25,8 +26,6 @@ bool parse_buffered(beast::flat_buffer& buffer, http::basic_parser<true>& parser
   buffer.consume(used);
   return outcome.error != http::error::need_more;
 }
-
-}  // namespace
 
 asio::awaitable<ParserRead> read_some(TimedSocket& connection, beast::flat_buffer& buffer,
                                       http::basic_parser<true>& parser) {

@@ -21,6 +21,12 @@ struct ParserRead {
   std::size_t parsed = 0;
 };
 
+// Parses what `buffer` holds without reading, adding to `outcome`: true when that settled the
+// step `read_some` takes (the parser took some bytes or failed), false when `read_some` would
+// read on. A caller that tries this first starts no coroutine for bytes it has already.
+bool parse_buffered(boost::beast::flat_buffer& buffer,
+                    boost::beast::http::basic_parser<true>& parser, ParserRead& outcome);
+
 // Parses what `buffer` holds, reading more while the parser needs more, until it has taken
 // some bytes or failed.
 boost::asio::awaitable<ParserRead> read_some(TimedSocket& connection,

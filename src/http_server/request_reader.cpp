@@ -88,12 +88,35 @@ asio::awaitable<bool> first_bytes_arrived(TimedSocket& connection, beast::flat_b
   co_return !error;
 }
 
+bool expects_continue(const RequestParser& parser) {
+  return beast::iequals(parser.get()[http::field::expect], "100-continue");
+}
+
+// A request nearly always comes whole in one read. Its head and body are then parsed where they
+// lie, as read_header and read_body would parse them first, and no coroutine is started to read
+// the rest: each would cost a frame and a resumption per request.
+
+// True when the head is whole or the parser failed; false when read_header has to go on.
+bool head_parsed_now(beast::flat_buffer& buffer, RequestParser& parser, ParserRead& head) {
+  return buffer.size() > 0 && parse_buffered(buffer, parser, head) &&
+         (head.error || parser.is_header_done());
+}
+
+// True when the body has ended or the parser failed; false when read_body has to go on, as it
+// has to when a 100 Continue must go out before the body.
+bool body_parsed_now(TimedSocket& connection, beast::flat_buffer& buffer, RequestParser& parser,
+                     const ConnectionLimits& limits, ParserRead& body) {
+  if (parser.is_done()) return true;
+  if (buffer.size() == 0 || expects_continue(parser)) return false;
+  connection.limit(limits.body_gap);
+  return parse_buffered(buffer, parser, body) && (body.error || parser.is_done());
+}
+
 asio::awaitable<std::optional<RequestRead>> read_body(TimedSocket& connection,
                                                       beast::flat_buffer& buffer,
                                                       RequestParser& parser,
                                                       const ConnectionLimits& limits) {
-  if (parser.is_done()) co_return std::nullopt;
-  if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+  if (expects_continue(parser)) {
     connection.limit(limits.write_time);
     auto [error, written] =
         co_await asio::async_write(connection, asio::buffer(continue_line), as_result);
@@ -118,7 +141,12 @@ asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_b
   parser.header_limit(static_cast<std::uint32_t>(limits.head_bytes));
   parser.body_limit(limits.body_bytes);
   connection.limit(limits.head_time);
-  const auto head = co_await read_header(connection, buffer, parser);
+  ParserRead head;
+  if (!head_parsed_now(buffer, parser, head)) {
+    const auto rest = co_await read_header(connection, buffer, parser);
+    head.parsed += rest.parsed;
+    head.error = rest.error;
+  }
   if (head.error) co_return read_failure(head.error, connection.expired(), buffer);
   if (auto refusal = check_head(parser)) co_return *refusal;
   // Chunk-size lines count against the head's cap with the head itself.
@@ -129,7 +157,12 @@ asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_b
     if (framing > limits.head_bytes) failure = http::error::header_limit;
   };
   parser.on_chunk_header(count_chunk_line);
-  if (auto failure = co_await read_body(connection, buffer, parser, limits)) co_return *failure;
+  ParserRead body;
+  if (!body_parsed_now(connection, buffer, parser, limits, body)) {
+    if (auto failure = co_await read_body(connection, buffer, parser, limits)) co_return *failure;
+  } else if (body.error) {
+    co_return read_failure(body.error, connection.expired(), buffer);
+  }
   connection.unlimited();
   co_return Received{parser.get()};
 }
