@@ -1,6 +1,7 @@
 #include "render/render_recall.h"
 
 #include "errors/result.h"
+#include "json/dispose.h"
 #include "json/typed_read.h"
 #include "render/gateway_messages.h"
 #include "render/status_window.h"
@@ -32,8 +33,9 @@ std::size_t array_length(const json::Value& v) {
 }  // namespace
 
 std::string render_recall(std::uint16_t status, std::string_view body) {
-  const auto reply = read_answer(status, body);
+  auto reply = read_answer(status, body);
   if (!reply) return reply.error();
+  const json::DisposeAtExit disposal(*reply);
 
   const std::string_view brief = json::as_text(json::member(*reply, "brief")).value_or(body);
   const auto hits = json::as_i64(json::member(*reply, "hits"));
@@ -43,8 +45,9 @@ std::string render_recall(std::uint16_t status, std::string_view body) {
 }
 
 std::string render_preflight(std::uint16_t status, std::string_view body) {
-  const auto reply = read_answer(status, body);
+  auto reply = read_answer(status, body);
   if (!reply) return reply.error();
+  const json::DisposeAtExit disposal(*reply);
 
   const auto hits = json::as_u64(json::member(*reply, "hits"));
   if (!hits || *hits == 0) return std::string(nothing_found);
