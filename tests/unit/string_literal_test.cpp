@@ -1,5 +1,6 @@
-#include "json/json_write.h"
 #include "json/string_literal.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,12 @@
 namespace quillbox::json {
 namespace {
 
-// The literal as the one writer writes the text as a string value: the bytes to match.
-std::string written_by_value(std::string_view text) { return write_json(nlohmann::json(text)); }
+// The literal as nlohmann's serializer writes the text as a string value, with the one writer's
+// settings: the bytes to match. Not the one writer itself, which writes valid text through
+// StringLiteral.
+std::string written_by_value(std::string_view text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::string literal_of(std::string_view text) {
   const StringLiteral literal(text);
