@@ -6,13 +6,18 @@
 #include "render/gateway_messages.h"
 #include "render/status_window.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include <iterator>
 
 namespace quillbox::render {
 namespace {
 
 constexpr std::string_view nothing_found = "No relevant context found.";
+// Room for what the recall text adds to the brief, a count of up to twenty digits included.
+constexpr std::size_t recall_footer_size = 56;
 
 bool in_success_window(std::uint16_t status) { return status_within(status, 200, 399); }
 
@@ -41,7 +46,12 @@ std::string render_recall(std::uint16_t status, std::string_view body) {
   const auto hits = json::as_i64(json::member(*reply, "hits"));
   if (!hits) return std::string(brief);
   if (*hits == 0) return std::string(nothing_found);
-  return fmt::format("{}\n\n---\n_Recall returned {} hits._", brief, *hits);
+  // Compiled, and into one buffer of its final size, as every recall ends here.
+  std::string text;
+  text.reserve(brief.size() + recall_footer_size);
+  fmt::format_to(std::back_inserter(text), FMT_COMPILE("{}\n\n---\n_Recall returned {} hits._"),
+                 brief, *hits);
+  return text;
 }
 
 std::string render_preflight(std::uint16_t status, std::string_view body) {

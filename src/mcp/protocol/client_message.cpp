@@ -16,12 +16,35 @@ DecodeError invalid(std::string message, RequestId id = nullptr) {
   return DecodeError{invalid_request, "Invalid request: " + std::move(message), std::move(id)};
 }
 
-// The member `key` of the message, or nullptr when it lacks it. The message is read once and
-// then dropped, so that what a request carries is moved out of it rather than copied: its id,
-// its method name, and arguments whose texts reach the tool as the reader made them.
-json::Value* find_member(json::Value::object_t& members, std::string_view key) {
-  const auto found = members.find(key);
-  return found == members.end() ? nullptr : &found->second;
+// The members that decoding reads, found in one walk over the message: a handful of members,
+// where one walk is cheaper than a lookup of each. The message is read once and then dropped, so
+// that what a request carries is moved out of it rather than copied: its id, its method name,
+// and arguments whose texts reach the tool as the reader made them.
+struct Envelope {
+  json::Value* id = nullptr;
+  json::Value* method = nullptr;
+  const json::Value* version = nullptr;
+  json::Value* params = nullptr;
+  bool has_outcome = false;  // "result" or "error"
+};
+
+Envelope read_envelope(json::Value::object_t& members) {
+  Envelope envelope;
+  for (auto& [key, value] : members) {
+    const std::string_view name = key;
+    if (name == "id") {
+      envelope.id = &value;
+    } else if (name == "method") {
+      envelope.method = &value;
+    } else if (name == "jsonrpc") {
+      envelope.version = &value;
+    } else if (name == "params") {
+      envelope.params = &value;
+    } else if (name == "result" || name == "error") {
+      envelope.has_outcome = true;
+    }
+  }
+  return envelope;
 }
 
 RequestId usable_id(const json::Value* id) {
@@ -62,26 +85,21 @@ ClientMessage decode_notification(std::string method, json::Value* given_params)
 
 // A null "id" counts as given, a null "method" as none.
 ClientMessage decode_object(json::Value::object_t& members) {
-  json::Value* const id = find_member(members, "id");
-  json::Value* const method = find_member(members, "method");
+  const auto [id, method, version, params, has_outcome] = read_envelope(members);
   const bool names_method = method && method->is_string();
   if (names_method && is_dropped(id != nullptr, method->get_ref<const std::string&>())) {
     return Dropped{};
   }
-  const json::Value* const version = find_member(members, "jsonrpc");
   if (!version || json::as_text(*version) != std::string_view("2.0")) {
     return invalid("\"jsonrpc\" must be \"2.0\"", usable_id(id));
   }
   if (names_method) {
     auto name = std::move(method->get_ref<std::string&>());
-    json::Value* const params = find_member(members, "params");
     if (!id) return decode_notification(std::move(name), params);
     return decode_request(*id, std::move(name), params);
   }
   if (method && !method->is_null()) return invalid("\"method\" must be a string", usable_id(id));
-  if (id && (find_member(members, "result") || find_member(members, "error"))) {
-    return ClientReply{};
-  }
+  if (id && has_outcome) return ClientReply{};
   return invalid("neither a request, a notification nor a response", usable_id(id));
 }
 
