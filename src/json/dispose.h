@@ -14,14 +14,11 @@ namespace detail {
 void dispose_tree(Value& value) noexcept;
 }  // namespace detail
 
-// Leaves `value` null. Inline for the scalars and nulls of moved-from values, which most
-// disposals meet.
+// Leaves `value` null when it is an array or an object, and as it was otherwise: a scalar
+// ends as cheaply in its own destructor. Inline, and one test, for the nulls of moved-from
+// values, which most disposals meet.
 inline void dispose(Value& value) noexcept {
-  if (value.is_structured()) {
-    detail::dispose_tree(value);
-  } else if (!value.is_null()) {
-    value = nullptr;
-  }
+  if (value.is_structured()) detail::dispose_tree(value);
 }
 
 // Disposes of a value when the scope that reads it ends, by whichever return.

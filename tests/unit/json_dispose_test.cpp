@@ -30,7 +30,7 @@ Value wide_object(int members) {
   return value;
 }
 
-TEST(Dispose, LeavesEveryValueNull) {
+TEST(Dispose, LeavesEveryContainerNullAndEveryScalarAsItWas) {
   // Made afresh for each case: a copy of the deepest would recurse once per level.
   struct Case {
     const char* name;
@@ -54,8 +54,13 @@ TEST(Dispose, LeavesEveryValueNull) {
   };
   for (const auto& c : cases) {
     Value value = c.make();
+    const bool is_scalar = !value.is_structured();
     dispose(value);
-    EXPECT_TRUE(value.is_null()) << c.name;
+    if (is_scalar) {
+      EXPECT_EQ(value, c.make()) << c.name;
+    } else {
+      EXPECT_TRUE(value.is_null()) << c.name;
+    }
   }
 }
 
