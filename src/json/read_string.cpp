@@ -1,5 +1,6 @@
 #include "json/read_string.h"
 
+#include "json/plain_run.h"
 #include "json/utf8.h"
 
 #include <bit>
@@ -8,24 +9,6 @@
 
 namespace quillbox::json {
 namespace {
-
-// How many of the eight bytes at `at` lead the word before the first that ends a plain run: a
-// quote, a backslash, a byte below 0x20 or one of a multi-byte sequence. Each test flags such
-// bytes exactly up to the first one; above it a borrow may flag others, which are not read.
-int plain_prefix(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  constexpr std::uint64_t ones = 0x0101010101010101;
-  constexpr std::uint64_t high = 0x8080808080808080;
-  const auto below = [](std::uint64_t x, std::uint64_t limit) {
-    return (x - ones * limit) & ~x & high;
-  };
-  const std::uint64_t flags = below(word, 0x20) | below(word ^ (ones * '"'), 1) |
-                              below(word ^ (ones * '\\'), 1) | (word & high);
-  if (flags == 0) return 8;
-  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(flags) / 8;
-  return 0;
-}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -125,7 +108,7 @@ std::optional<std::string_view> read_string(const char*& at, const char* end,
   bool escaped = false;
   while (true) {
     while (end - next >= 8) {
-      const int plain = plain_prefix(next);
+      const int plain = plain_prefix<Multibyte::ends_run>(next);
       next += plain;
       if (plain < 8) break;
     }

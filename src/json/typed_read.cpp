@@ -4,12 +4,27 @@
 
 namespace quillbox::json {
 
+namespace {
+
+// Objects in messages and gateway answers mostly hold a handful of members, where a walk that
+// compares lengths first beats the tree's descent, which compares bytes at every level.
+constexpr std::size_t walked_object_size = 6;
+
+}  // namespace
+
 const Value& member(const Value& v, std::string_view key) {
   static const Value null_value;
   if (!v.is_object()) return null_value;
-  const auto& obj = v.get_ref<const Value::object_t&>();
-  const auto it = obj.find(std::string(key));
-  return it == obj.end() ? null_value : it->second;
+  const auto& members = v.get_ref<const Value::object_t&>();
+  if (members.size() <= walked_object_size) {
+    for (const auto& [name, value] : members) {
+      if (std::string_view(name) == key) return value;
+    }
+    return null_value;
+  }
+  // Found by the view itself: the ordering of keys is transparent, so no key is built.
+  const auto it = members.find(key);
+  return it == members.end() ? null_value : it->second;
 }
 
 std::optional<std::string_view> as_text(const Value& v) {

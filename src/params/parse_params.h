@@ -4,6 +4,7 @@
 // "failed to deserialize parameters: ".
 
 #include "errors/result.h"
+#include "json/dispose.h"
 #include "json/parse.h"
 #include "params/param_field.h"
 
@@ -36,12 +37,14 @@ std::string not_an_object(const json::Value& arguments);
 // kind error, though message reading already refuses those. Entries are visited in ascending
 // byte order of their keys; keys that name no field are skipped unread. The first failing
 // conversion wins over a missing required field, which is looked for in declaration order.
-// Taken by value so that a caller can move the arguments in and their texts are not copied.
+// Taken by value so that a caller can move the arguments in and their texts are not copied;
+// what is left of them is disposed of here, where they end.
 template <class P> Result<P> parse_params(std::optional<json::Value> arguments) {
   constexpr auto& fields = ParamsTable<P>::fields;
   P record{};
   std::array<bool, fields.size()> supplied{};
   if (arguments && !arguments->is_null()) {
+    const json::DisposeAtExit disposal(*arguments);
     if (!arguments->is_object()) return fail(detail::not_an_object(*arguments));
     for (auto& entry : arguments->template get_ref<json::Value::object_t&>()) {
       const std::string& key = entry.first;

@@ -1,5 +1,6 @@
 #include "render/render_graph.h"
 
+#include "json/dispose.h"
 #include "json/typed_read.h"
 
 #include <fmt/format.h>
@@ -104,8 +105,9 @@ std::vector<std::string> graph_lines(const Graph& graph) {
 }  // namespace
 
 std::string render_graph(std::string_view body) {
-  const auto reply = json::parse(body);
+  auto reply = json::parse(body);
   if (!reply) return std::string(body);
+  const json::DisposeAtExit disposal(*reply);
   const auto* nodes = json::as_array(json::member(*reply, "nodes"));
   if (!nodes) return std::string(body);
 

@@ -1,5 +1,6 @@
 #include "render/render_hydrate_report.h"
 
+#include "json/dispose.h"
 #include "json/typed_read.h"
 
 #include <fmt/format.h>
@@ -80,8 +81,9 @@ std::string hydration_report(const json::Value& root, bool dry_run) {
 std::string more_items_line(std::uint64_t count) { return fmt::format("- … and {} more\n", count); }
 
 std::string render_hydrate_report(std::string_view body, bool dry_run) {
-  const auto root = json::parse(body);
+  auto root = json::parse(body);
   if (!root) return fmt::format(unparsable_template, body);
+  const json::DisposeAtExit disposal(*root);
   return hydration_report(*root, dry_run);
 }
 

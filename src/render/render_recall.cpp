@@ -1,17 +1,23 @@
 #include "render/render_recall.h"
 
 #include "errors/result.h"
+#include "json/dispose.h"
 #include "json/typed_read.h"
 #include "render/gateway_messages.h"
 #include "render/status_window.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include <iterator>
 
 namespace quillbox::render {
 namespace {
 
 constexpr std::string_view nothing_found = "No relevant context found.";
+// Room for what the recall text adds to the brief, a count of up to twenty digits included.
+constexpr std::size_t recall_footer_size = 56;
 
 bool in_success_window(std::uint16_t status) { return status_within(status, 200, 399); }
 
@@ -32,19 +38,26 @@ std::size_t array_length(const json::Value& v) {
 }  // namespace
 
 std::string render_recall(std::uint16_t status, std::string_view body) {
-  const auto reply = read_answer(status, body);
+  auto reply = read_answer(status, body);
   if (!reply) return reply.error();
+  const json::DisposeAtExit disposal(*reply);
 
   const std::string_view brief = json::as_text(json::member(*reply, "brief")).value_or(body);
   const auto hits = json::as_i64(json::member(*reply, "hits"));
   if (!hits) return std::string(brief);
   if (*hits == 0) return std::string(nothing_found);
-  return fmt::format("{}\n\n---\n_Recall returned {} hits._", brief, *hits);
+  // Compiled, and into one buffer of its final size, as every recall ends here.
+  std::string text;
+  text.reserve(brief.size() + recall_footer_size);
+  fmt::format_to(std::back_inserter(text), FMT_COMPILE("{}\n\n---\n_Recall returned {} hits._"),
+                 brief, *hits);
+  return text;
 }
 
 std::string render_preflight(std::uint16_t status, std::string_view body) {
-  const auto reply = read_answer(status, body);
+  auto reply = read_answer(status, body);
   if (!reply) return reply.error();
+  const json::DisposeAtExit disposal(*reply);
 
   const auto hits = json::as_u64(json::member(*reply, "hits"));
   if (!hits || *hits == 0) return std::string(nothing_found);

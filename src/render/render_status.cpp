@@ -1,5 +1,6 @@
 #include "render/render_status.h"
 
+#include "json/dispose.h"
 #include "json/typed_read.h"
 #include "render/gateway_messages.h"
 #include "render/status_window.h"
@@ -34,8 +35,9 @@ std::string check_row(const json::Value& check) {
 
 std::string render_status(std::uint16_t status, std::string_view body) {
   if (!in_render_window(status)) return gateway_error_message(status, body);
-  const auto reply = json::parse(body);
+  auto reply = json::parse(body);
   if (!reply) return gateway_error_message(status, body);
+  const json::DisposeAtExit disposal(*reply);
 
   const std::string_view overall =
       json::as_text(json::member(*reply, "status")).value_or("unknown");

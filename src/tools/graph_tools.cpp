@@ -1,5 +1,6 @@
 #include "tools/graph_tools.h"
 
+#include "json/dispose.h"
 #include "json/typed_read.h"
 #include "render/gateway_messages.h"
 #include "render/render_entry_points.h"
@@ -88,8 +89,10 @@ std::string graph_answer(const GatewayReply& reply) {
 std::string entry_points_answer(const GatewayReply& reply, std::string_view kind,
                                 std::string_view query) {
   if (reply.status == 200) {
-    const auto root = json::parse(reply.body);
-    const auto* entities = root ? json::as_array(json::member(*root, "entities")) : nullptr;
+    auto root = json::parse(reply.body);
+    if (!root) return render::render_entry_points(kind, {}, query);
+    const json::DisposeAtExit disposal(*root);
+    const auto* entities = json::as_array(json::member(*root, "entities"));
     if (!entities) return render::render_entry_points(kind, {}, query);
     return render::render_entry_points(kind, std::span<const json::Value>(*entities), query);
   }

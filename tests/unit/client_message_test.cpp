@@ -52,6 +52,14 @@ TEST(ClientMessage, ClassifiesByMcpShapes) {
        Kind::error, invalid_params},
       {R"({"jsonrpc":"2.0","method":"notifications/cancelled"})", Kind::error, invalid_request},
       {R"({"jsonrpc":"2.0","method":"tools/list"})", Kind::error, invalid_request},
+      {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", Kind::error, invalid_request},
+      {R"({"jsonrpc":"2.0","id":null,"error":{}})", Kind::reply},
+      {R"({"jsonrpc":"2.0","method":null,"id":4,"result":1})", Kind::reply},
+      {R"({"jsonrpc":"2.0","method":null})", Kind::error, invalid_request},
+      {R"({"jsonrpc":"2.0","method":7,"id":1})", Kind::error, invalid_request},
+      {R"({"jsonrpc":2,"id":1,"method":"ping"})", Kind::error, invalid_request},
+      {R"({"jsonrpc":"2.0","method":"ping","method":"notifications/initialized"})",
+       Kind::notification},
   };
   for (const auto& c : cases) {
     const auto message = decode_client_message(c.line);
@@ -69,6 +77,23 @@ TEST(ClientMessage, KeepsTheIdOfAnInvalidMessageWhenUsable) {
   message = decode_client_message(R"({"jsonrpc":"2.0","id":[1]})");
   ASSERT_TRUE(std::holds_alternative<DecodeError>(message));
   EXPECT_TRUE(std::get<DecodeError>(message).id.is_null());
+}
+
+// The id, the method name and the params are moved out of the message that they came in.
+TEST(ClientMessage, RequestCarriesWhatTheLineGave) {
+  auto message = decode_client_message(
+      R"({"params":{"name":"quillbox_recall","arguments":{"query":"how","top_k":5}},)"
+      R"("method":"tools/call","id":"call-7","jsonrpc":"2.0"})");
+  ASSERT_TRUE(std::holds_alternative<ClientRequest>(message));
+  const auto& request = std::get<ClientRequest>(message);
+  EXPECT_EQ(request.id, "call-7");
+  EXPECT_EQ(request.method, "tools/call");
+  EXPECT_EQ(request.params, json::Value({{"name", "quillbox_recall"},
+                                         {"arguments", {{"query", "how"}, {"top_k", 5}}}}));
+  message = decode_client_message(R"({"jsonrpc":"2.0","id":9,"method":"no/such/method"})");
+  ASSERT_TRUE(std::holds_alternative<DecodeError>(message));
+  EXPECT_EQ(std::get<DecodeError>(message).message, "no/such/method");
+  EXPECT_EQ(std::get<DecodeError>(message).id, 9);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-#include "json/json_write.h"
 #include "json/string_literal.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,12 @@
 namespace quillbox::json {
 namespace {
 
-// The literal as the one writer writes the text as a string value: the bytes to match.
-std::string written_by_value(std::string_view text) { return write_json(nlohmann::json(text)); }
+// The literal as nlohmann's serializer writes the text as a string value, with the one writer's
+// settings: the bytes to match. Not the one writer itself, which writes valid text through
+// StringLiteral.
+std::string written_by_value(std::string_view text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::string literal_of(std::string_view text) {
   const StringLiteral literal(text);
@@ -38,6 +43,7 @@ TEST(StringLiteral, WritesTheSameBytesAsTheWriterOfAStringValue) {
       "surrogate \xED\xA0\x80",
       "too high \xF4\x90\x80\x80",
       "mixed \xF0\x9F\x98\x80\xF0\x9F\x98 \x80\x22",
+      "runs of eight and more: 1234567\"1234567\\12345678Größe東京\n\x01😀 and a tail",
   };
   for (int byte = 0; byte < 256; ++byte)
     texts.push_back(std::string(1, static_cast<char>(byte)) + "x");
@@ -46,14 +52,14 @@ TEST(StringLiteral, WritesTheSameBytesAsTheWriterOfAStringValue) {
   }
 }
 
-// Short texts drawn from bytes that take every path: plain, escaped, lead and continuation
-// bytes, and bytes that start no sequence.
+// Texts drawn from bytes that take every path: plain, escaped, lead and continuation bytes, and
+// bytes that start no sequence; long enough for some to be passed over a word at a time.
 TEST(StringLiteral, MatchesTheWriterOnRandomBytes) {
   const std::string alphabet =
       "a\"\\\n\x01\x7f\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80\xED\xA0\xC0\xFF";
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::uniform_int_distribution<std::size_t> length(0, 12);
+  std::uniform_int_distribution<std::size_t> length(0, 40);
   for (int i = 0; i < 20'000; ++i) {
     std::string text;
     for (auto n = length(random); n > 0; --n)

@@ -2,22 +2,44 @@
 // Decoding one client message by the shapes that MCP gives its requests, notifications and
 // responses. Anything else becomes a DecodeError that says how to answer it.
 
+#include "json/dispose.h"
 #include "json/parse.h"
 #include "mcp/protocol/jsonrpc.h"
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace quillbox::mcp {
 
+// A request and a notification are the last owners of the parameters read from the line, and
+// dispose of them (json/dispose.h) where they end.
 struct ClientRequest {
+  ClientRequest() = default;
+  ClientRequest(RequestId id, std::string method, json::Value params)
+      : id(std::move(id)), method(std::move(method)), params(std::move(params)) {}
+  ClientRequest(const ClientRequest&) = default;
+  ClientRequest(ClientRequest&&) noexcept = default;
+  ClientRequest& operator=(const ClientRequest&) = default;
+  ClientRequest& operator=(ClientRequest&&) noexcept = default;
+  ~ClientRequest() { json::dispose(params); }
+
   RequestId id;
   std::string method;
   json::Value params;  // an object, or null when the request has none
 };
 
 struct ClientNotification {
+  ClientNotification() = default;
+  ClientNotification(std::string method, json::Value params)
+      : method(std::move(method)), params(std::move(params)) {}
+  ClientNotification(const ClientNotification&) = default;
+  ClientNotification(ClientNotification&&) noexcept = default;
+  ClientNotification& operator=(const ClientNotification&) = default;
+  ClientNotification& operator=(ClientNotification&&) noexcept = default;
+  ~ClientNotification() { json::dispose(params); }
+
   std::string method;
   json::Value params;
 };
