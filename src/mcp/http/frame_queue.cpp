@@ -4,6 +4,7 @@
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
 #include <utility>
@@ -32,7 +33,12 @@ bool FrameQueue::push(std::string frame) {
   auto waiter = std::move(*waiter_);
   waiter_.reset();
   guard.unlock();
-  resume_later(waiter.executor, std::move(waiter.resume), Wake{Wake::Why::frame, std::move(frame)});
+  // On the stream's own thread, the stream writes the frame then and there: it spares the frame a
+  // trip through the worker's queue.
+  asio::dispatch(waiter.executor, [resume = std::move(waiter.resume),
+                                   wake = Wake{Wake::Why::frame, std::move(frame)}]() mutable {
+    std::move(resume)(std::move(wake));
+  });
   return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The frames on their way to one event stream: pushed from the session's executor, taken on the
 // connection's. A stream that finds none waits for the next frame, for the queue's closing or for
-// a timer of its own, whichever comes first, and is resumed once, through its own executor: a
-// frame pushed while it waits is handed to it then and there, so that a closing that follows
-// cannot take the frame back. Closing drops the frames still queued and refuses later ones.
+// a timer of its own, whichever comes first, and is resumed once, through its own executor (inside
+// the push, once the lock is released, when the pusher runs there already): a frame pushed while
+// it waits is handed to it then and there, so that a closing that follows cannot take the frame
+// back. Closing drops the frames still queued and refuses later ones.
 //
 // Each stream carries at most one frame, the answer to its request (a session sends nothing that
 // answers no request), so the queue needs no bound of its own.
