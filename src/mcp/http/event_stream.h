@@ -3,7 +3,9 @@
 // session as one event, and a comment at each keep-alive interval so that idle connections
 // stay open. The stream ends when its session closes it, or after the first frame when it
 // carries the answer to one request; such a stream gives an empty piece once `head_wait` has
-// passed without its frame, so that its head is not held back longer.
+// passed without its frame, so that its head is not held back longer. That wait is timed by its
+// worker's HeadWaitTimer; the keep-alive waits by a timer of the stream's own, made only once a
+// stream needs one.
 
 #include "http_server/body_source.h"
 #include "mcp/http/session_transport.h"
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace quillbox::mcp {
 
@@ -44,6 +47,10 @@ class EventStream final : public http_server::BodySource {
   bool ended() const override { return ended_; }
 
  private:
+  boost::asio::awaitable<std::tuple<FrameQueue::Wake>> wait_for_head();
+  boost::asio::awaitable<std::tuple<FrameQueue::Wake>> wait_for_comment();
+
+  boost::asio::any_io_executor executor_;
   std::shared_ptr<HttpSessionTransport> session_;
   std::shared_ptr<FrameQueue> frames_;
   Ends ends_;
@@ -52,7 +59,10 @@ class EventStream final : public http_server::BodySource {
   std::optional<std::chrono::steady_clock::time_point> head_due_;
   std::chrono::steady_clock::duration keep_alive_;
   std::chrono::steady_clock::time_point next_comment_;
-  boost::asio::steady_timer timer_;
+  std::optional<boost::asio::steady_timer> timer_;
+  HeadWaitTimer::Wait head_wait_;
+  // Set while the stream waits for its head.
+  HeadWaitTimer* head_timer_ = nullptr;
 };
 
 }  // namespace quillbox::mcp

@@ -4,6 +4,7 @@
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
 #include <utility>
@@ -32,7 +33,12 @@ bool FrameQueue::push(std::string frame) {
   auto waiter = std::move(*waiter_);
   waiter_.reset();
   guard.unlock();
-  resume_later(waiter.executor, std::move(waiter.resume), Wake{Wake::Why::frame, std::move(frame)});
+  // On the stream's own thread, the stream writes the frame then and there: it spares the frame a
+  // trip through the worker's queue.
+  asio::dispatch(waiter.executor, [resume = std::move(waiter.resume),
+                                   wake = Wake{Wake::Why::frame, std::move(frame)}]() mutable {
+    std::move(resume)(std::move(wake));
+  });
   return true;
 }
 
@@ -44,9 +50,10 @@ std::optional<std::string> FrameQueue::try_pop() {
   return frame;
 }
 
-asio::awaitable<std::tuple<FrameQueue::Wake>> FrameQueue::wait(asio::steady_timer& timer) {
+template <typename Arm>
+asio::awaitable<std::tuple<FrameQueue::Wake>> FrameQueue::wait_armed(Arm arm) {
   return asio::async_initiate<decltype(as_result), void(Wake)>(
-      [this, &timer](auto handler) {
+      [this, arm = std::move(arm)](auto handler) mutable {
         asio::any_io_executor executor = asio::get_associated_executor(handler);
         std::unique_lock guard(mutex_);
         if (closed_ || !frames_.empty()) {
@@ -60,26 +67,41 @@ asio::awaitable<std::tuple<FrameQueue::Wake>> FrameQueue::wait(asio::steady_time
           return;
         }
         const auto generation = ++generation_;
+        arm(generation, executor);
         waiter_.emplace(Waiter{generation, std::move(executor), std::move(handler)});
-        guard.unlock();
-        // The timer's wake goes only to the wait that armed it: a later wait has a later
-        // generation.
-        timer.async_wait([self = shared_from_this(), generation](boost::system::error_code error) {
-          if (error) return;
-          if (auto waiter = self->take_waiter(generation)) {
-            resume_later(waiter->executor, std::move(waiter->resume), Wake{Wake::Why::timer, {}});
-          }
-        });
       },
       as_result);
 }
 
-std::optional<FrameQueue::Waiter> FrameQueue::take_waiter(std::uint64_t generation) {
-  std::lock_guard guard(mutex_);
-  if (!waiter_ || waiter_->generation != generation) return std::nullopt;
-  auto waiter = std::move(waiter_);
+// The timer's wake goes only to the wait that armed it: a later wait has a later generation.
+// The timer is armed with the lock held, as a pushed frame cannot end the wait before it.
+asio::awaitable<std::tuple<FrameQueue::Wake>> FrameQueue::wait(asio::steady_timer& timer) {
+  return wait_armed([this, &timer](std::uint64_t generation, const asio::any_io_executor&) {
+    timer.async_wait([self = shared_from_this(), generation](boost::system::error_code error) {
+      if (!error) self->time_out(generation);
+    });
+  });
+}
+
+// Listed with the lock held: the stream, woken, takes the wait off the list again, which must
+// not come before it went on.
+asio::awaitable<std::tuple<FrameQueue::Wake>> FrameQueue::wait(HeadWaitTimer& timer,
+                                                               HeadWaitTimer::Wait& wait) {
+  return wait_armed(
+      [this, &timer, &wait](std::uint64_t generation, const asio::any_io_executor& executor) {
+        wait.frames = this;
+        wait.generation = generation;
+        timer.add(wait, executor);
+      });
+}
+
+void FrameQueue::time_out(std::uint64_t generation) {
+  std::unique_lock guard(mutex_);
+  if (!waiter_ || waiter_->generation != generation) return;
+  auto waiter = std::move(*waiter_);
   waiter_.reset();
-  return waiter;
+  guard.unlock();
+  resume_later(waiter.executor, std::move(waiter.resume), Wake{Wake::Why::timer, {}});
 }
 
 void FrameQueue::close() {

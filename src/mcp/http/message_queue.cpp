@@ -4,6 +4,7 @@
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
 #include <tuple>
@@ -23,14 +24,23 @@ void resume_later(const asio::any_io_executor& executor, Handler handler, Value 
 
 }  // namespace
 
-bool MessageQueue::send_now(ClientMessage& message, bool& accepted) {
+// A receiver on the sender's own thread takes the message then and there, which spares the
+// message a trip through the worker's queue: the session's answer is then often ready before
+// the stream that waits for it looks.
+void MessageQueue::hand_over(Receiver receiver, ClientMessage message) {
+  asio::dispatch(receiver.executor,
+                 [resume = std::move(receiver.resume), message = std::move(message)]() mutable {
+                   std::move(resume)(std::optional<Incoming>(Incoming{std::move(message)}));
+                 });
+}
+
+bool MessageQueue::send_now(ClientMessage& message, bool& accepted,
+                            std::optional<Receiver>& waiting) {
   accepted = !closed_;
   if (closed_) return true;
   if (!receivers_.empty()) {
-    auto receiver = std::move(receivers_.front());
+    waiting.emplace(std::move(receivers_.front()));
     receivers_.pop_front();
-    resume_later(receiver.executor, std::move(receiver.resume),
-                 std::optional<Incoming>(Incoming{std::move(message)}));
     return true;
   }
   if (messages_.size() >= capacity_) return false;
@@ -58,10 +68,13 @@ bool MessageQueue::receive_now(std::optional<Incoming>& received) {
 // A send or receive that can end at once does so without suspending: every suspension is a
 // round trip through the runtime's shared queue.
 std::optional<bool> MessageQueue::try_send(ClientMessage& message) {
-  std::lock_guard guard(mutex_);
+  std::unique_lock guard(mutex_);
   bool accepted = false;
-  if (send_now(message, accepted)) return accepted;
-  return std::nullopt;
+  std::optional<Receiver> waiting;
+  if (!send_now(message, accepted, waiting)) return std::nullopt;
+  guard.unlock();
+  if (waiting) hand_over(std::move(*waiting), std::move(message));
+  return accepted;
 }
 
 asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
@@ -69,9 +82,12 @@ asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
   co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(bool)>(
       [this, &message](auto handler) {
         asio::any_io_executor executor = asio::get_associated_executor(handler);
-        std::lock_guard guard(mutex_);
+        std::unique_lock guard(mutex_);
         // The queue changed between the first look and now: end it, through the executor.
-        if (bool accepted = false; send_now(message, accepted)) {
+        bool accepted = false;
+        if (std::optional<Receiver> waiting; send_now(message, accepted, waiting)) {
+          guard.unlock();
+          if (waiting) hand_over(std::move(*waiting), std::move(message));
           resume_later(executor, std::move(handler), accepted);
           return;
         }

@@ -2,8 +2,9 @@
 // A bounded queue of decoded client messages between coroutines on any threads. A sender waits
 // while the queue is full and a receiver while it is empty. Closing it ends every wait at once (a
 // waiting sender's message is refused, a waiting receiver gets none), refuses every later message
-// and drops the messages still queued. A waiter resumes through its own executor, never inside the
-// call that released it.
+// and drops the messages still queued. A receiver that a send releases on the receiver's own
+// thread resumes inside that send, once the queue's lock is released; any other waiter resumes
+// through its own executor, never inside the call that released it.
 //
 //   MessageQueue queue(16);
 //   if (!co_await queue.send(std::move(message))) ...      // closed: the message went nowhere
@@ -53,9 +54,12 @@ class MessageQueue {
     boost::asio::any_completion_handler<void(std::optional<Incoming>)> resume;
   };
 
+  // Resumes `receiver` with `message`, with no lock held.
+  static void hand_over(Receiver receiver, ClientMessage message);
   // With mutex_ held: true when the send ends now, `accepted` telling whether the message went
-  // in; false when it has to wait for room.
-  bool send_now(ClientMessage& message, bool& accepted);
+  // in, and `waiting` the receiver that is to take it, once the lock is released; false when it
+  // has to wait for room.
+  bool send_now(ClientMessage& message, bool& accepted, std::optional<Receiver>& waiting);
   // With mutex_ held: true when the receive ends now, with `received`; false when it has to
   // wait for a message.
   bool receive_now(std::optional<Incoming>& received);

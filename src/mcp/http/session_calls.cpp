@@ -1,67 +1,66 @@
 #include "mcp/http/session_calls.h"
 
-#include "errors/async_result.h"
-
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
 
+#include <optional>
 #include <vector>
 
 namespace quillbox::mcp {
 
 namespace asio = boost::asio;
 
+// The calls outlive each of their ties' uses: a call's task holds its session, and with it its
+// transport and calls.
 // The flags are read and written on the session's executor only, where the call itself runs,
 // so that the signal is never emitted while the call is being set up or after it ended.
-struct SessionCalls::Call {
-  explicit Call(asio::any_io_executor executor) : executor(std::move(executor)) {}
+class SessionCalls::Call final : public CallTie {
+ public:
+  Call(SessionCalls& calls, asio::any_io_executor executor)
+      : calls_(calls), executor_(std::move(executor)) {}
 
-  asio::any_io_executor executor;
-  asio::cancellation_signal signal;
-  bool started = false;
-  bool finished = false;
-  bool cancelled = false;
+  asio::cancellation_slot slot() override { return signal_.slot(); }
+
+  bool start() override {
+    started_ = true;
+    return key_ && !cancelled_;
+  }
+
+  void finish() override {
+    finished_ = true;
+    if (key_) calls_.retire(*key_);
+  }
+
+  // Through the call's executor, from any thread.
+  void cancel(std::shared_ptr<Call> self) {
+    asio::post(executor_, [self = std::move(self)] {
+      self->cancelled_ = true;
+      if (self->started_ && !self->finished_) {
+        self->signal_.emit(asio::cancellation_type::terminal);
+      }
+    });
+  }
+
+  // Set once, under the calls' mutex, before the call is handed out: none for a call tied after
+  // the session closed.
+  std::optional<std::uint64_t> key_;
+
+ private:
+  SessionCalls& calls_;
+  asio::any_io_executor executor_;
+  asio::cancellation_signal signal_;
+  bool started_ = false;
+  bool finished_ = false;
+  bool cancelled_ = false;
 };
 
-namespace {
-
-// Marks the call finished however it ends, by its outcome or by the exception of its
-// cancellation.
-struct FinishOnExit {
-  SessionCalls::Call& call;
-  ~FinishOnExit() { call.finished = true; }
-};
-
-asio::awaitable<std::optional<Outcome>> guarded(std::shared_ptr<SessionCalls::Call> call,
-                                                asio::awaitable<Outcome> work) {
-  call->started = true;
-  const FinishOnExit finish{*call};
-  if (call->cancelled) co_return std::nullopt;
-  co_return co_await std::move(work);
-}
-
-}  // namespace
-
-asio::awaitable<std::optional<Outcome>> SessionCalls::run(asio::awaitable<Outcome> work) {
-  auto call = std::make_shared<Call>(co_await asio::this_coro::executor);
-  const auto key = admit(call);
-  if (!key) co_return std::nullopt;
-  auto [failure, outcome] =
-      co_await asio::co_spawn(call->executor, guarded(call, std::move(work)),
-                              asio::bind_cancellation_slot(call->signal.slot(), as_result));
-  retire(*key);
-  if (failure) co_return std::nullopt;
-  co_return outcome;
-}
-
-std::optional<std::uint64_t> SessionCalls::admit(const std::shared_ptr<Call>& call) {
+std::shared_ptr<CallTie> SessionCalls::tie(const asio::any_io_executor& executor) {
+  auto call = std::make_shared<Call>(*this, executor);
   std::lock_guard guard(mutex_);
-  if (closed_) return std::nullopt;
-  const auto key = next_key_++;
-  calls_.emplace(key, call);
-  return key;
+  if (closed_) return call;
+  call->key_ = next_key_++;
+  calls_.emplace(*call->key_, call);
+  return call;
 }
 
 void SessionCalls::retire(std::uint64_t key) {
@@ -78,12 +77,8 @@ void SessionCalls::cancel_all() {
     for (auto& [key, call] : calls_)
       running.push_back(call);
   }
-  for (auto& call : running) {
-    asio::post(call->executor, [call] {
-      call->cancelled = true;
-      if (call->started && !call->finished) call->signal.emit(asio::cancellation_type::terminal);
-    });
-  }
+  for (auto& call : running)
+    call->cancel(call);
 }
 
 std::size_t SessionCalls::running() const {

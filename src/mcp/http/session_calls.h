@@ -1,14 +1,12 @@
 #pragma once
-// The calls of one session that are still running, so that closing the session ends them:
-// each runs on the session's executor with a cancellation signal, and `cancel_all` makes every
-// operation it awaits fail at once (a gateway exchange in flight closes its connection). A
-// cancelled call gives no outcome, and a call that starts after the session closed never runs.
+// The calls of one session that are still running, so that closing the session ends them: each
+// call's task is bound to the cancellation signal of its tie, and `cancel_all` makes every
+// operation it awaits fail at once (a gateway exchange in flight closes its connection). A call
+// tied after the session closed never runs.
 
-#include "mcp/protocol/jsonrpc.h"
+#include "mcp/protocol/transport.h"
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -16,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace quillbox::mcp {
 
@@ -26,10 +23,10 @@ class SessionCalls {
   SessionCalls(const SessionCalls&) = delete;
   SessionCalls& operator=(const SessionCalls&) = delete;
 
-  // The call's outcome; nullopt when it was cancelled or the session had closed already. The
-  // caller's executor is the session's, and must run one step at a time (a strand, or an
-  // io_context run by one thread): `cancel_all`, from any thread, reaches the call through it.
-  boost::asio::awaitable<std::optional<Outcome>> run(boost::asio::awaitable<Outcome> call);
+  // The tie of a call about to run on `executor`, the session's, which must run one step at a
+  // time (a strand, or an io_context run by one thread): `cancel_all`, from any thread, reaches
+  // the call through it.
+  std::shared_ptr<CallTie> tie(const boost::asio::any_io_executor& executor);
 
   void cancel_all();
 
@@ -37,10 +34,9 @@ class SessionCalls {
   // When the last call ended; the clock's epoch before any call did.
   std::chrono::steady_clock::time_point last_end() const;
 
-  struct Call;
+  class Call;
 
  private:
-  std::optional<std::uint64_t> admit(const std::shared_ptr<Call>& call);
   void retire(std::uint64_t key);
 
   mutable std::mutex mutex_;

@@ -65,23 +65,33 @@ asio::awaitable<std::optional<Incoming>> HttpSessionTransport::receive() {
   return inbound_.receive();
 }
 
+// Never waits: a frame goes into its stream's queue.
 asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::string frame) {
-  const auto key = json::write_json(id);
+  co_return *try_send(id, frame);
+}
+
+std::optional<Result<void>> HttpSessionTransport::try_send(const RequestId& id,
+                                                           std::string& frame) {
+  auto key = json::write_json(id);
   std::shared_ptr<FrameQueue> stream;
   {
     std::lock_guard guard(mutex_);
     // A closed session's calls answer nobody: their clients were told it ended.
-    if (closed_) co_return Result<void>();
+    if (closed_) return Result<void>();
     touch();
     const auto found = streams_.find(key);
     if (found == streams_.end()) {
-      co_return fail(fmt::format("no stream is open for the answer to request {}", key));
+      return Result<void>(fail(fmt::format("no stream is open for the answer to request {}", key)));
     }
-    stream = found->second;
+    stream = std::move(found->second);
     streams_.erase(found);  // a request has one answer
   }
-  if (stream->push(std::move(frame))) co_return Result<void>();
-  co_return fail(fmt::format("the stream for the answer to request {} has closed", key));
+  if (stream->push(std::move(frame))) return Result<void>();
+  return Result<void>(fail(fmt::format("the stream for the answer to request {} has closed", key)));
+}
+
+std::shared_ptr<CallTie> HttpSessionTransport::tie_call(const asio::any_io_executor& executor) {
+  return calls_->tie(executor);
 }
 
 void HttpSessionTransport::touch() { last_activity_ = std::chrono::steady_clock::now(); }

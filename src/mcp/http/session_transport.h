@@ -46,9 +46,6 @@ class HttpSessionTransport final : public Transport {
   // Forgets a stream whose HTTP answer has ended.
   void release_stream(const std::shared_ptr<FrameQueue>& stream);
 
-  // The session's calls in flight, which closing it cancels.
-  const std::shared_ptr<SessionCalls>& calls() const { return calls_; }
-
   // Since when nothing has happened: no stream open, no call running, no message in or out.
   // Nullopt while something is.
   std::optional<std::chrono::steady_clock::time_point> idle_since() const;
@@ -62,6 +59,9 @@ class HttpSessionTransport final : public Transport {
 
   boost::asio::awaitable<std::optional<Incoming>> receive() override;
   boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
+  std::optional<Result<void>> try_send(const RequestId& id, std::string& frame) override;
+  // Tied to the session's calls, which closing it cancels.
+  std::shared_ptr<CallTie> tie_call(const boost::asio::any_io_executor& executor) override;
   void close() override;
 
  private:

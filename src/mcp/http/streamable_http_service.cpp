@@ -3,7 +3,6 @@
 #include "log/escaped_exception.h"
 #include "log/log.h"
 #include "mcp/http/headers.h"
-#include "mcp/http/cancellable_service.h"
 #include "mcp/http/origin.h"
 #include "mcp/http/session_expiry.h"
 #include "mcp/http/session_id.h"
@@ -94,8 +93,7 @@ asio::awaitable<void> run_session(std::shared_ptr<HttpSessionStore> store, std::
                                   std::shared_ptr<Service> service,
                                   std::shared_ptr<HttpSessionTransport> transport,
                                   std::unique_ptr<SessionPlacement::Seat> seat) {
-  auto guarded = std::make_shared<CancellableService>(std::move(service), transport->calls());
-  const auto served = co_await serve_session(std::move(guarded), transport);
+  const auto served = co_await serve_session(std::move(service), transport);
   transport->close();
   co_await store->remove(id);
   store->note_session_end();

@@ -64,8 +64,14 @@ std::optional<Outcome> answer_at_once(const Service& service, const ClientReques
 boost::asio::awaitable<Outcome> answer_request(const Service& service, ClientRequest request,
                                                RequestContext context) {
   if (auto answer = answer_at_once(service, request, *context.peer)) co_return std::move(*answer);
-  co_return co_await service.call_tool(json::text_or(json::member(request.params, "name"), ""),
-                                       take_arguments(request.params), std::move(context));
+  co_return co_await answer_tool_call(service, request, std::move(context));
+}
+
+// Not a coroutine: the service's call is the one frame between the session and the tool.
+boost::asio::awaitable<Outcome> answer_tool_call(const Service& service, ClientRequest& request,
+                                                 RequestContext context) {
+  return service.call_tool(json::text_or(json::member(request.params, "name"), ""),
+                           take_arguments(request.params), std::move(context));
 }
 
 }  // namespace quillbox::mcp

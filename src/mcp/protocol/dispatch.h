@@ -38,4 +38,9 @@ std::optional<Outcome> answer_at_once(const Service& service, const ClientReques
 boost::asio::awaitable<Outcome> answer_request(const Service& service, ClientRequest request,
                                                RequestContext context);
 
+// A tools/call request's answer, straight from the service's call: the request's parameters
+// are taken out of it at once.
+boost::asio::awaitable<Outcome> answer_tool_call(const Service& service, ClientRequest& request,
+                                                 RequestContext context);
+
 }  // namespace quillbox::mcp

@@ -9,6 +9,7 @@
 #include "mcp/protocol/log_targets.h"
 #include "mcp/protocol/send_answer.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
@@ -34,17 +35,76 @@ void log_answer(const RequestId& id, const Outcome& outcome) {
   }
 }
 
-// Only a tool call awaits anything before its answer is sent: the others take no coroutine of
-// their own.
-asio::awaitable<void> run_request(std::shared_ptr<Session> session, ClientRequest request) {
+// A tied call that gave no outcome is answered so; its session has closed, so nobody reads it.
+constexpr std::int32_t internal_error_code = -32603;
+constexpr std::string_view session_ended = "the session has ended";
+
+// Its tie ends the call when the session closes, by the exception of its cancellation; a failing
+// call is taken for an ended one alike.
+asio::awaitable<Outcome> tied_call(Session& session, ClientRequest request, CallTie& tie) {
+  std::optional<Outcome> outcome;
+  if (tie.start()) {
+    try {
+      outcome = co_await answer_tool_call(*session.service, request, {request.id, session.peer});
+    } catch (...) {
+      outcome.reset();
+    }
+  }
+  tie.finish();
+  // The call has ended: its answer must not be cut short by the cancellation that ended it.
+  if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) {
+    co_await asio::this_coro::reset_cancellation_state();
+  }
+  if (outcome) co_return std::move(*outcome);
+  co_return ErrorData{internal_error_code, std::string(session_ended)};
+}
+
+asio::awaitable<void> run_call(std::shared_ptr<Session> session, ClientRequest request,
+                               std::shared_ptr<CallTie> tie) {
   RequestId id = request.id;
-  auto at_once = answer_at_once(*session->service, request, *session->peer);
   const Outcome outcome =
-      at_once ? std::move(*at_once)
-              : co_await answer_request(*session->service, std::move(request), {id, session->peer});
+      tie ? co_await tied_call(*session, std::move(request), *tie)
+          : co_await answer_tool_call(*session->service, request, {id, session->peer});
   log_answer(id, outcome);
   warn_if_unsent(co_await session->transport->send(id, outcome_frame(id, outcome)));
   session->transport->call_finished();
+}
+
+asio::awaitable<void> send_answer(std::shared_ptr<Session> session, RequestId id,
+                                  std::string frame) {
+  warn_if_unsent(co_await session->transport->send(std::move(id), std::move(frame)));
+  session->transport->call_finished();
+}
+
+// The completion of a call's task. It holds the tie, whose signal the task is bound to, until
+// the task has ended.
+struct CallEnded {
+  std::shared_ptr<CallTie> tie;
+  void operator()(std::exception_ptr escaped) const { log::LogEscaped{service_target}(escaped); }
+};
+
+// Every request but a tool call is answered at once, here, and needs a task of its own only
+// when its answer has to wait to be sent; a tool call runs as a task of its own, so that the
+// session goes on reading meanwhile.
+void start_request(const std::shared_ptr<Session>& session, const asio::any_io_executor& executor,
+                   ClientRequest request) {
+  auto& transport = *session->transport;
+  if (auto at_once = answer_at_once(*session->service, request, *session->peer)) {
+    log_answer(request.id, *at_once);
+    auto frame = outcome_frame(request.id, *at_once);
+    if (const auto sent = transport.try_send(request.id, frame)) {
+      warn_if_unsent(*sent);
+      transport.call_finished();
+      return;
+    }
+    asio::co_spawn(executor, send_answer(session, std::move(request.id), std::move(frame)),
+                   log::LogEscaped(service_target));
+    return;
+  }
+  auto tie = transport.tie_call(executor);
+  const auto slot = tie ? tie->slot() : asio::cancellation_slot();
+  asio::co_spawn(executor, run_call(session, std::move(request), tie),
+                 asio::bind_cancellation_slot(slot, CallEnded{tie}));
 }
 
 void log_client_initialized() {
@@ -108,8 +168,7 @@ asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
     auto& message = incoming->message;
     if (auto* request = std::get_if<ClientRequest>(&message)) {
       session->transport->call_started();
-      asio::co_spawn(executor, run_request(session, std::move(*request)),
-                     log::LogEscaped(service_target));
+      start_request(session, executor, std::move(*request));
     } else if (auto* notification = std::get_if<ClientNotification>(&message)) {
       log::write(log::Level::info, service_target, "received notification",
                  {{"notification", describe(message)}});

@@ -1,6 +1,7 @@
 #pragma once
-// One MCP session: the initialize handshake, then the loop that runs every request as a
-// task of its own and writes each answer when it is ready.
+// One MCP session: the initialize handshake, then the loop that answers every request: a tool
+// call as a task of its own, tied to its transport, whose answer is written when it is ready; any
+// other at once.
 
 #include "errors/result.h"
 #include "mcp/protocol/service.h"

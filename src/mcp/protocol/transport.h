@@ -1,13 +1,17 @@
 #pragma once
 // A session's byte-stream pair, seen as whole messages: decoded once as they come in, framed
-// as they go out.
+// as they go out; and, for a transport whose session can close while its calls run, the tie
+// through which it ends them.
 
 #include "errors/result.h"
 #include "mcp/protocol/client_message.h"
 #include "mcp/protocol/jsonrpc.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +25,20 @@ struct Incoming {
   bool blank = false;
 };
 
+// A tool call's tie to its transport. The call's task is spawned bound to `slot()`, and the
+// transport emits on it, through the task's executor, to end the call when the session closes.
+// `start` and `finish` are called on that executor, as the call starts and once it has ended
+// however it ended; a call whose `start` is false does not run. A tied call that ends without
+// an outcome (ended, failed, or not run) answers nobody who could still read it: it is answered
+// as its session's end.
+class CallTie {
+ public:
+  virtual ~CallTie() = default;
+  virtual boost::asio::cancellation_slot slot() = 0;
+  virtual bool start() = 0;
+  virtual void finish() = 0;
+};
+
 class Transport {
  public:
   virtual ~Transport() = default;
@@ -32,10 +50,23 @@ class Transport {
   // with the write error's text when the frame could not be written.
   virtual boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) = 0;
 
+  // As send, for a transport that can tell without waiting: the send's result, or nullopt
+  // when it would have to wait, the frame then still the caller's, for send. A session answers
+  // what it can at once through it without a task of its own.
+  virtual std::optional<Result<void>> try_send(const RequestId& /*id*/, std::string& /*frame*/) {
+    return std::nullopt;
+  }
+
   // A request read from this transport began running, and ended once its answer was sent: a
   // transport that stops reading while too many calls run counts them.
   virtual void call_started() {}
   virtual void call_finished() {}
+
+  // The tie of a tool call about to run on `executor`, which runs one step at a time; null for
+  // a transport that never ends its calls.
+  virtual std::shared_ptr<CallTie> tie_call(const boost::asio::any_io_executor& /*executor*/) {
+    return nullptr;
+  }
 
   // Ends the session's side of the transport; later sends fail.
   virtual void close() = 0;
