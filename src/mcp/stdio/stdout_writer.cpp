@@ -13,6 +13,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 
+#include <array>
 #include <deque>
 #include <mutex>
 #include <tuple>
@@ -23,9 +24,6 @@ namespace quillbox::mcp {
 namespace asio = boost::asio;
 
 namespace {
-
-// One write gathers at most this many waiting frames.
-constexpr std::size_t gathered_frames = 64;
 
 using Completion = asio::any_completion_handler<void(Result<void>)>;
 
@@ -40,18 +38,28 @@ struct DrainWaiter {
   asio::any_io_executor executor;
 };
 
+// The frames that a write finished (all of those queued, when it failed), to be completed once
+// the mutex is let go.
+struct Settled {
+  std::vector<Pending> done;
+  std::size_t paid = 0;
+  Result<void> written;
+};
+
 }  // namespace
 
 // Non-blocking: the open file is the client's pipe, which no one else writes (standard error
 // does not share it). Its flags are put back once the last write has ended.
 struct StdoutWriter::State : std::enable_shared_from_this<State> {
   std::shared_ptr<ReadGate> gate;
+  asio::any_io_executor executor;  // where queued frames are flushed
   std::optional<asio::posix::stream_descriptor> descriptor;
   int saved_flags = -1;
   std::mutex mutex;
   std::deque<Pending> queue;
   std::size_t front_written = 0;  // of the first queued frame
   bool writing = false;           // a sender or the reactor owns the handle's next write
+  bool flush_posted = false;      // a flush of the queue is on its way
   bool drained = false;           // frames given from now on are dropped
   std::vector<DrainWaiter> drain_waiters;
 
@@ -61,38 +69,91 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
     restore_flags(stdout_handle, saved_flags);
   }
 
+  // With the mutex held: nothing waits, nothing is being written.
+  bool idle() const { return queue.empty() && !writing; }
+
+  // With the mutex held: the queue's head as one gathered write, from where it was left.
+  std::size_t head(std::array<std::string_view, max_write_parts>& parts) const {
+    std::size_t count = 0;
+    for (; count < queue.size() && count < parts.size(); ++count) {
+      parts[count] = std::string_view(queue[count].frame).substr(count == 0 ? front_written : 0);
+    }
+    return count;
+  }
+
   // With the mutex held: one gathered write of the queue's head through the reactor.
   void write_queued() {
+    std::array<std::string_view, max_write_parts> parts;
+    const auto count = head(parts);
     std::vector<asio::const_buffer> buffers;
-    for (std::size_t i = 0; i < queue.size() && i < gathered_frames; ++i) {
-      const std::string_view frame = queue[i].frame;
-      buffers.push_back(asio::buffer(frame.substr(i == 0 ? front_written : 0)));
-    }
+    buffers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+      buffers.push_back(asio::buffer(parts[i]));
     descriptor->async_write_some(buffers, [self = shared_from_this()](auto error, auto n) {
       self->on_written(error ? Result<void>(fail(error.message())) : Result<void>(), n);
     });
   }
 
+  // With the mutex held: takes the frames that `n` more bytes finished, or every queued one
+  // when the write failed.
+  Settled settle(Result<void> written, std::size_t n) {
+    Settled settled{{}, 0, std::move(written)};
+    front_written += n;
+    while (!queue.empty() && (!settled.written || front_written >= queue.front().frame.size())) {
+      front_written = settled.written ? front_written - queue.front().frame.size() : 0;
+      settled.paid += queue.front().frame.size();
+      settled.done.push_back(std::move(queue.front()));
+      queue.pop_front();
+    }
+    return settled;
+  }
+
+  // Without the mutex: the settled frames' senders go on, on their own executors.
+  void complete(Settled settled) {
+    for (auto& pending : settled.done) {
+      asio::post(pending.executor, asio::append(std::move(pending.written), settled.written));
+    }
+    if (settled.paid > 0) gate->answers_written(settled.paid);
+    wake_drain_waiters();
+  }
+
   void on_written(Result<void> written, std::size_t n) {
-    std::vector<Pending> done;
-    std::size_t paid = 0;
+    Settled settled;
     {
       const std::lock_guard lock(mutex);
-      front_written += n;
-      while (!queue.empty() && (!written || front_written >= queue.front().frame.size())) {
-        front_written = written ? front_written - queue.front().frame.size() : 0;
-        paid += queue.front().frame.size();
-        done.push_back(std::move(queue.front()));
-        queue.pop_front();
-      }
+      settled = settle(std::move(written), n);
       writing = !queue.empty();
       if (writing) write_queued();
     }
-    for (auto& pending : done) {
-      asio::post(pending.executor, asio::append(std::move(pending.written), written));
+    complete(std::move(settled));
+  }
+
+  // The frames queued since the last flush, in as few writes as the handle takes at once; the
+  // rest is left to the reactor, as the handle drains.
+  void flush() {
+    std::vector<Settled> steps;
+    {
+      const std::lock_guard lock(mutex);
+      flush_posted = false;
+      while (!queue.empty() && !writing) {
+        std::array<std::string_view, max_write_parts> parts;
+        const auto count = head(parts);
+        std::size_t gathered = 0;
+        for (std::size_t i = 0; i < count; ++i)
+          gathered += parts[i].size();
+        const auto taken = write_stdout_now(std::span(parts.data(), count));
+        if (!taken) {
+          steps.push_back(settle(fail(taken.error()), 0));
+          break;
+        }
+        steps.push_back(settle(Result<void>(), *taken));
+        // What the handle did not take now waits for it to drain.
+        writing = *taken < gathered;
+      }
+      if (writing) write_queued();
     }
-    gate->answers_written(paid);
-    wake_drain_waiters();
+    for (auto& step : steps)
+      complete(std::move(step));
   }
 
   void wake_drain_waiters() {
@@ -112,6 +173,7 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
 StdoutWriter::StdoutWriter(const asio::any_io_executor& executor, std::shared_ptr<ReadGate> gate)
     : state_(std::make_shared<State>()) {
   state_->gate = std::move(gate);
+  state_->executor = executor;
   if (!reactor_can_watch(stdout_handle)) return;
   state_->saved_flags = handle_flags(stdout_handle);
   state_->descriptor.emplace(executor, stdout_handle);
@@ -126,8 +188,10 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
     if (!state_->descriptor) {
       co_return write_stdout(frame);
     }
-    if (!state_->writing && state_->queue.empty()) {
-      const auto taken = write_stdout_now(frame);
+    // No other answer can join this one in a write: it leaves at once.
+    if (state_->idle() && state_->gate->calls_running() <= 1) {
+      const std::array<std::string_view, 1> parts{frame};
+      const auto taken = write_stdout_now(parts);
       if (!taken) co_return fail(taken.error());
       const auto n = *taken;
       if (n == frame.size()) co_return Result<void>();
@@ -145,13 +209,14 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
         Pending pending{std::move(frame), std::move(handler), std::move(executor)};
         if (reserved) {
           state->queue.push_front(std::move(pending));
-        } else {
-          state->queue.push_back(std::move(pending));
-        }
-        if (reserved || !state->writing) {
-          state->writing = true;
           state->write_queued();
+          return;
         }
+        state->queue.push_back(std::move(pending));
+        // Answers handed over in the same round of the executor leave in one write.
+        if (state->writing || state->flush_posted) return;
+        state->flush_posted = true;
+        asio::post(state->executor, [self = state] { self->flush(); });
       },
       as_result));
 }
