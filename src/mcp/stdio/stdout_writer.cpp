@@ -8,10 +8,12 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/query.hpp>
 
 #include <array>
 #include <deque>
@@ -30,20 +32,35 @@ using Completion = asio::any_completion_handler<void(Result<void>)>;
 struct Pending {
   std::string frame;
   Completion written;
-  asio::any_io_executor executor;
+  // The sender's executor when it is not the writer's; a sender on the writer's own goes on
+  // at once, on the writer's thread, when its frame is settled.
+  asio::any_io_executor elsewhere;
 };
+
+bool same_context(const asio::any_io_executor& a, const asio::any_io_executor& b) {
+  return &asio::query(a, asio::execution::context) == &asio::query(b, asio::execution::context);
+}
+
+void finish(Pending& pending, Result<void> written) {
+  if (!pending.elsewhere) {
+    std::move(pending.written)(std::move(written));
+    return;
+  }
+  asio::post(pending.elsewhere, asio::append(std::move(pending.written), std::move(written)));
+}
 
 struct DrainWaiter {
   asio::any_completion_handler<void()> drained;
   asio::any_io_executor executor;
 };
 
-// The frames that a write finished (all of those queued, when it failed), to be completed once
+// The frames that writes finished, and those that a failed write ended, to be completed once
 // the mutex is let go.
 struct Settled {
-  std::vector<Pending> done;
+  std::vector<Pending> written;
+  std::vector<Pending> failed;
+  std::string error;
   std::size_t paid = 0;
-  Result<void> written;
 };
 
 }  // namespace
@@ -89,39 +106,52 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
     buffers.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
       buffers.push_back(asio::buffer(parts[i]));
-    descriptor->async_write_some(buffers, [self = shared_from_this()](auto error, auto n) {
-      self->on_written(error ? Result<void>(fail(error.message())) : Result<void>(), n);
-    });
+    descriptor->async_write_some(
+        buffers, [self = shared_from_this()](auto error, auto n) { self->on_written(error, n); });
   }
 
-  // With the mutex held: takes the frames that `n` more bytes finished, or every queued one
-  // when the write failed.
-  Settled settle(Result<void> written, std::size_t n) {
-    Settled settled{{}, 0, std::move(written)};
+  // With the mutex held: takes the frames that `n` more bytes finished.
+  void settle_written(Settled& settled, std::size_t n) {
     front_written += n;
-    while (!queue.empty() && (!settled.written || front_written >= queue.front().frame.size())) {
-      front_written = settled.written ? front_written - queue.front().frame.size() : 0;
-      settled.paid += queue.front().frame.size();
-      settled.done.push_back(std::move(queue.front()));
-      queue.pop_front();
+    while (!queue.empty() && front_written >= queue.front().frame.size()) {
+      front_written -= queue.front().frame.size();
+      take_front(settled.written, settled);
     }
-    return settled;
   }
 
-  // Without the mutex: the settled frames' senders go on, on their own executors.
+  // With the mutex held: every queued frame fails with the write's error.
+  void settle_failed(Settled& settled, std::string error) {
+    settled.error = std::move(error);
+    front_written = 0;
+    while (!queue.empty())
+      take_front(settled.failed, settled);
+  }
+
+  void take_front(std::vector<Pending>& into, Settled& settled) {
+    settled.paid += queue.front().frame.size();
+    into.push_back(std::move(queue.front()));
+    queue.pop_front();
+  }
+
+  // Without the mutex, on the writer's executor: the settled frames' senders go on.
   void complete(Settled settled) {
-    for (auto& pending : settled.done) {
-      asio::post(pending.executor, asio::append(std::move(pending.written), settled.written));
-    }
+    for (auto& pending : settled.written)
+      finish(pending, Result<void>());
+    for (auto& pending : settled.failed)
+      finish(pending, fail(settled.error));
     if (settled.paid > 0) gate->answers_written(settled.paid);
     wake_drain_waiters();
   }
 
-  void on_written(Result<void> written, std::size_t n) {
+  void on_written(const boost::system::error_code& error, std::size_t n) {
     Settled settled;
     {
       const std::lock_guard lock(mutex);
-      settled = settle(std::move(written), n);
+      if (error) {
+        settle_failed(settled, error.message());
+      } else {
+        settle_written(settled, n);
+      }
       writing = !queue.empty();
       if (writing) write_queued();
     }
@@ -131,7 +161,7 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
   // The frames queued since the last flush, in as few writes as the handle takes at once; the
   // rest is left to the reactor, as the handle drains.
   void flush() {
-    std::vector<Settled> steps;
+    Settled settled;
     {
       const std::lock_guard lock(mutex);
       flush_posted = false;
@@ -143,17 +173,16 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
           gathered += parts[i].size();
         const auto taken = write_stdout_now(std::span(parts.data(), count));
         if (!taken) {
-          steps.push_back(settle(fail(taken.error()), 0));
+          settle_failed(settled, taken.error());
           break;
         }
-        steps.push_back(settle(Result<void>(), *taken));
+        settle_written(settled, *taken);
         // What the handle did not take now waits for it to drain.
         writing = *taken < gathered;
       }
       if (writing) write_queued();
     }
-    for (auto& step : steps)
-      complete(std::move(step));
+    complete(std::move(settled));
   }
 
   void wake_drain_waiters() {
@@ -202,11 +231,14 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
   }
   co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(Result<void>)>(
       [state = state_, reserved, frame = std::move(frame)](auto handler) mutable {
-        auto executor = asio::prefer(asio::get_associated_executor(handler),
-                                     asio::execution::outstanding_work.tracked);
+        auto sender = asio::get_associated_executor(handler);
+        asio::any_io_executor elsewhere;
+        if (!same_context(sender, state->executor)) {
+          elsewhere = asio::prefer(std::move(sender), asio::execution::outstanding_work.tracked);
+        }
         const std::lock_guard lock(state->mutex);
         state->gate->answers_waiting(frame.size());
-        Pending pending{std::move(frame), std::move(handler), std::move(executor)};
+        Pending pending{std::move(frame), std::move(handler), std::move(elsewhere)};
         if (reserved) {
           state->queue.push_front(std::move(pending));
           state->write_queued();
