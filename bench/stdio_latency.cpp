@@ -6,7 +6,8 @@
 // Interleaved with it, in rounds, so that the machine's load weighs on all three alike: the same
 // POST sent straight to that gateway on a keep-alive plain socket, and the same line echoed by
 // `cat`, which costs the two pipe hops and nothing else. The server's own share is its median less
-// both floors' medians. Then calls per second with 32 and 64 requests in flight, the time from
+// both floors' medians. Then calls per second with 32 and 64 requests in flight (with 32, also
+// how often per call the server read, wrote and had a thread go to sleep), the time from
 // process start to the initialize answer beside the same for `cat`, resident memory, and resident
 // memory under a client that writes tools/list calls and reads none of the answers until the server
 // stops reading.
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -267,11 +269,40 @@ double resident_mib(pid_t pid) {
   throw std::runtime_error("no VmRSS");
 }
 
+// How often the server has read and written so far (its gateway sockets are received from and
+// sent to, which /proc/<pid>/io does not count, so these are its standard handles), and how
+// often its threads went to sleep.
+struct HandleCounts {
+  double reads = 0;
+  double writes = 0;
+  double sleeps = 0;
+};
+
+HandleCounts handle_counts(pid_t pid) {
+  HandleCounts counts;
+  std::ifstream io(fmt::format("/proc/{}/io", pid));
+  for (std::string line; std::getline(io, line);) {
+    if (line.starts_with("syscr:")) counts.reads = std::stod(line.substr(6));
+    if (line.starts_with("syscw:")) counts.writes = std::stod(line.substr(6));
+  }
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid), error)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      constexpr std::string_view field = "voluntary_ctxt_switches:";
+      if (line.starts_with(field)) counts.sleeps += std::stod(line.substr(field.size()));
+    }
+  }
+  return counts;
+}
+
 // What one pipelined load cost the server and the gateway.
 struct Pipelined {
   double calls_per_second = 0;
   double server_cpu_each_us = 0;
   std::optional<double> gateway_cpu_each_us;  // none for the gateway in this process
+  HandleCounts server_each;                   // per call
 };
 
 Pipelined pipelined_load(Child& server, const quillbox::bench::BenchGateway& gateway, long& next_id,
@@ -279,10 +310,15 @@ Pipelined pipelined_load(Child& server, const quillbox::bench::BenchGateway& gat
   const long first_id = next_id;
   const double server_before = quillbox::bench::process_cpu_seconds(server.pid());
   const auto gateway_before = gateway.cpu_seconds();
+  const auto counts_before = handle_counts(server.pid());
   Pipelined load{.calls_per_second = calls_per_second(server, next_id, depth, 200'000)};
   const auto calls = static_cast<double>(next_id - first_id);
   load.server_cpu_each_us =
       (quillbox::bench::process_cpu_seconds(server.pid()) - server_before) * 1e6 / calls;
+  const auto counts_after = handle_counts(server.pid());
+  load.server_each = {(counts_after.reads - counts_before.reads) / calls,
+                      (counts_after.writes - counts_before.writes) / calls,
+                      (counts_after.sleeps - counts_before.sleeps) / calls};
   if (const auto gateway_after = gateway.cpu_seconds()) {
     load.gateway_cpu_each_us = (*gateway_after - *gateway_before) * 1e6 / calls;
   }
@@ -292,6 +328,9 @@ Pipelined pipelined_load(Child& server, const quillbox::bench::BenchGateway& gat
 // The 32-in-flight load against the gateway's own cost and its floor.
 void gateway_figures(const Pipelined& load, const quillbox::bench::GatewayFloor& floor) {
   print("stdio_pipelined_32_server_cpu_per_call", load.server_cpu_each_us, "us");
+  print("stdio_pipelined_32_server_reads_per_call", load.server_each.reads, "ratio");
+  print("stdio_pipelined_32_server_writes_per_call", load.server_each.writes, "ratio");
+  print("stdio_pipelined_32_server_sleeps_per_call", load.server_each.sleeps, "ratio");
   print("stdio_pipelined_32_in_flight_over_gateway_floor",
         load.calls_per_second / floor.requests_per_second, "ratio");
   if (!load.gateway_cpu_each_us) return;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace quillbox::test {
 namespace {
@@ -43,6 +44,7 @@ class Session {
         id, tool, arguments));
   }
   void send(const std::string& line) { child_.write_stdin(line + "\n"); }
+  void end_input() { child_.close_stdin(); }
   std::optional<std::string> answer() { return child_.read_stdout_line(); }
 
  private:
@@ -105,6 +107,37 @@ TEST(StdioTools, TwoSlowCallsInFlightAreAnsweredIndependently) {
             text_answer(2, "<!-- skill: second | scope: tenant-global -->\n\nslow"));
   EXPECT_EQ(session.answer(),
             text_answer(1, "<!-- skill: first | scope: tenant-global -->\n\nslower"));
+}
+
+// Answers that come back together leave in shared writes, which a full pipe cuts anywhere: a
+// reader that takes them slowly, after the input has ended, still gets each one whole and once.
+TEST(StdioTools, AnswersReadyTogetherReachASlowReaderWholeAndOnce) {
+  for (const std::size_t content_bytes : {std::size_t{40}, std::size_t{100'000}}) {
+    FakeGateway gateway;
+    const std::string content(content_bytes, 'c');
+    Answer together(200, nlohmann::json({{"content", content}}).dump());
+    together.delay = 200ms;
+    gateway.set_default(together);
+    Session session(gateway);
+    constexpr int calls = 24;
+    std::multiset<std::string> expected;
+    for (int id = 1; id <= calls; ++id) {
+      session.call(id, "quillbox_skill_get", R"({"name":"s"})");
+      expected.insert(text_answer(id, "<!-- skill: s | scope: tenant-global -->\n\n" + content));
+    }
+    ASSERT_TRUE(gateway.wait_for_requests(calls));
+    // Every answer is back and handed over, most of the large ones still waiting for the pipe.
+    std::this_thread::sleep_for(500ms);
+    session.end_input();
+    std::multiset<std::string> answers;
+    for (int i = 0; i < calls; ++i) {
+      std::this_thread::sleep_for(5ms);
+      auto line = session.answer();
+      ASSERT_TRUE(line) << content_bytes << " bytes, answer " << i;
+      answers.insert(std::move(*line));
+    }
+    EXPECT_EQ(answers, expected) << content_bytes;
+  }
 }
 
 TEST(StdioTools, ToolsListNamesAllThirteenTools) {

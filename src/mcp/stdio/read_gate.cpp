@@ -49,6 +49,16 @@ void ReadGate::answers_written(std::size_t bytes) {
   wake_if_open(lock);
 }
 
+std::size_t ReadGate::calls_running() {
+  const std::lock_guard lock(mutex_);
+  return running_;
+}
+
+bool ReadGate::is_open() {
+  const std::lock_guard lock(mutex_);
+  return open();
+}
+
 asio::awaitable<void> ReadGate::wait_open() {
   {
     const std::lock_guard lock(mutex_);

@@ -26,6 +26,11 @@ class ReadGate {
   void answers_waiting(std::size_t bytes);
   void answers_written(std::size_t bytes);
 
+  // The calls started and not yet finished.
+  std::size_t calls_running();
+  // Whether reading may go on now, for a reader that need not wait when it may.
+  bool is_open();
+
   // Completes once reading may go on.
   boost::asio::awaitable<void> wait_open();
 

@@ -5,7 +5,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <array>
 
 namespace quillbox::mcp {
 namespace {
@@ -55,9 +59,15 @@ std::optional<std::size_t> read_stdin_now(char* data, std::size_t size) {
   }
 }
 
-Result<std::size_t> write_stdout_now(std::string_view bytes) {
+Result<std::size_t> write_stdout_now(std::span<const std::string_view> parts) {
+  std::array<iovec, max_write_parts> vectors;
+  const auto count = std::min(parts.size(), vectors.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    // writev only reads through these.
+    vectors[i] = {const_cast<char*>(parts[i].data()), parts[i].size()};
+  }
   for (;;) {
-    const auto n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const auto n = ::writev(STDOUT_FILENO, vectors.data(), static_cast<int>(count));
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
     if (errno != EINTR) return fail(std::strerror(errno));

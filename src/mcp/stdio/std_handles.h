@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace quillbox::mcp {
@@ -31,9 +32,13 @@ void restore_flags(int handle, int flags);
 // (0 at the end of input, or after a read error); nullopt when nothing is there yet.
 std::optional<std::size_t> read_stdin_now(char* data, std::size_t size);
 
-// On a handle made non-blocking: how much of `bytes` standard output takes now, without
-// waiting; fails with the error's text when the write failed.
-Result<std::size_t> write_stdout_now(std::string_view bytes);
+// One write to standard output gathers at most this many parts.
+inline constexpr std::size_t max_write_parts = 64;
+
+// On a handle made non-blocking: how much of `parts`, one after another, standard output takes
+// now in one write, without waiting (parts past the first `max_write_parts` wait for the next);
+// fails with the error's text when the write failed.
+Result<std::size_t> write_stdout_now(std::span<const std::string_view> parts);
 
 // Reads up to `size` bytes from standard input, waiting; 0 at the end of input. A read error
 // counts as the end.

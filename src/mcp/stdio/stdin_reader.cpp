@@ -7,7 +7,6 @@
 #include <boost/asio/append.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/buffer.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
@@ -37,11 +36,14 @@ struct StdinReader::Watched {
     restore_flags(stdin_handle, saved_flags);
   }
 
-  // What is there already is taken at once, without a round through the reactor.
+  // What is there already is taken at once, without a round through the reactor; an empty
+  // pipe is then only watched, so that it costs one read that finds nothing, not two.
   asio::awaitable<std::size_t> read_some(char* data, std::size_t size) {
-    if (const auto n = read_stdin_now(data, size)) co_return *n;
-    auto [error, n] = co_await descriptor.async_read_some(asio::buffer(data, size));
-    co_return error ? 0 : n;
+    for (;;) {
+      if (const auto n = read_stdin_now(data, size)) co_return *n;
+      auto [error] = co_await descriptor.async_wait(asio::posix::descriptor_base::wait_read);
+      if (error) co_return 0;
+    }
   }
 };
 

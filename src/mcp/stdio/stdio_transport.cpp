@@ -54,7 +54,7 @@ StdioTransport::~StdioTransport() = default;
 
 asio::awaitable<std::optional<Incoming>> StdioTransport::receive() {
   auto& state = *state_;
-  co_await state.gate->wait_open();
+  if (!state.gate->is_open()) co_await state.gate->wait_open();
   for (;;) {
     auto line = state.ended ? state.framer.finish() : state.framer.next_line();
     if (line && line->too_long) {

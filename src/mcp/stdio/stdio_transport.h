@@ -3,8 +3,9 @@
 // one compact message and a line feed per frame out. Standard output carries nothing but
 // these frames. Each line is decoded as it is taken from the input.
 //
-// Lines are read on the session's own thread and answers leave from their sender's own
-// thread whenever the handles allow it (see StdinReader and StdoutWriter). Input is not read
+// Lines are read on the session's own thread; a lone answer leaves from its sender's own
+// thread whenever the handle allows it, and answers ready together leave in one write (see
+// StdinReader and StdoutWriter). Input is not read
 // further while the read gate is closed: too many answers waiting to be written, or too many
 // calls running. A line longer than the framer keeps is answered as a bad line here, and the
 // session goes on. When the session ends, `drain` holds the process until the answers it

@@ -8,11 +8,14 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/query.hpp>
 
+#include <array>
 #include <deque>
 #include <mutex>
 #include <tuple>
@@ -24,20 +27,40 @@ namespace asio = boost::asio;
 
 namespace {
 
-// One write gathers at most this many waiting frames.
-constexpr std::size_t gathered_frames = 64;
-
 using Completion = asio::any_completion_handler<void(Result<void>)>;
 
 struct Pending {
   std::string frame;
   Completion written;
-  asio::any_io_executor executor;
+  // The sender's executor when it is not the writer's; a sender on the writer's own goes on
+  // at once, on the writer's thread, when its frame is settled.
+  asio::any_io_executor elsewhere;
 };
+
+bool same_context(const asio::any_io_executor& a, const asio::any_io_executor& b) {
+  return &asio::query(a, asio::execution::context) == &asio::query(b, asio::execution::context);
+}
+
+void finish(Pending& pending, Result<void> written) {
+  if (!pending.elsewhere) {
+    std::move(pending.written)(std::move(written));
+    return;
+  }
+  asio::post(pending.elsewhere, asio::append(std::move(pending.written), std::move(written)));
+}
 
 struct DrainWaiter {
   asio::any_completion_handler<void()> drained;
   asio::any_io_executor executor;
+};
+
+// The frames that writes finished, and those that a failed write ended, to be completed once
+// the mutex is let go.
+struct Settled {
+  std::vector<Pending> written;
+  std::vector<Pending> failed;
+  std::string error;
+  std::size_t paid = 0;
 };
 
 }  // namespace
@@ -46,12 +69,14 @@ struct DrainWaiter {
 // does not share it). Its flags are put back once the last write has ended.
 struct StdoutWriter::State : std::enable_shared_from_this<State> {
   std::shared_ptr<ReadGate> gate;
+  asio::any_io_executor executor;  // where queued frames are flushed
   std::optional<asio::posix::stream_descriptor> descriptor;
   int saved_flags = -1;
   std::mutex mutex;
   std::deque<Pending> queue;
   std::size_t front_written = 0;  // of the first queued frame
   bool writing = false;           // a sender or the reactor owns the handle's next write
+  bool flush_posted = false;      // a flush of the queue is on its way
   bool drained = false;           // frames given from now on are dropped
   std::vector<DrainWaiter> drain_waiters;
 
@@ -61,38 +86,103 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
     restore_flags(stdout_handle, saved_flags);
   }
 
-  // With the mutex held: one gathered write of the queue's head through the reactor.
-  void write_queued() {
-    std::vector<asio::const_buffer> buffers;
-    for (std::size_t i = 0; i < queue.size() && i < gathered_frames; ++i) {
-      const std::string_view frame = queue[i].frame;
-      buffers.push_back(asio::buffer(frame.substr(i == 0 ? front_written : 0)));
+  // With the mutex held: nothing waits, nothing is being written.
+  bool idle() const { return queue.empty() && !writing; }
+
+  // With the mutex held: the queue's head as one gathered write, from where it was left.
+  std::size_t head(std::array<std::string_view, max_write_parts>& parts) const {
+    std::size_t count = 0;
+    for (; count < queue.size() && count < parts.size(); ++count) {
+      parts[count] = std::string_view(queue[count].frame).substr(count == 0 ? front_written : 0);
     }
-    descriptor->async_write_some(buffers, [self = shared_from_this()](auto error, auto n) {
-      self->on_written(error ? Result<void>(fail(error.message())) : Result<void>(), n);
-    });
+    return count;
   }
 
-  void on_written(Result<void> written, std::size_t n) {
-    std::vector<Pending> done;
-    std::size_t paid = 0;
+  // With the mutex held: one gathered write of the queue's head through the reactor.
+  void write_queued() {
+    std::array<std::string_view, max_write_parts> parts;
+    const auto count = head(parts);
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+      buffers.push_back(asio::buffer(parts[i]));
+    descriptor->async_write_some(
+        buffers, [self = shared_from_this()](auto error, auto n) { self->on_written(error, n); });
+  }
+
+  // With the mutex held: takes the frames that `n` more bytes finished.
+  void settle_written(Settled& settled, std::size_t n) {
+    front_written += n;
+    while (!queue.empty() && front_written >= queue.front().frame.size()) {
+      front_written -= queue.front().frame.size();
+      take_front(settled.written, settled);
+    }
+  }
+
+  // With the mutex held: every queued frame fails with the write's error.
+  void settle_failed(Settled& settled, std::string error) {
+    settled.error = std::move(error);
+    front_written = 0;
+    while (!queue.empty())
+      take_front(settled.failed, settled);
+  }
+
+  void take_front(std::vector<Pending>& into, Settled& settled) {
+    settled.paid += queue.front().frame.size();
+    into.push_back(std::move(queue.front()));
+    queue.pop_front();
+  }
+
+  // Without the mutex, on the writer's executor: the settled frames' senders go on.
+  void complete(Settled settled) {
+    for (auto& pending : settled.written)
+      finish(pending, Result<void>());
+    for (auto& pending : settled.failed)
+      finish(pending, fail(settled.error));
+    if (settled.paid > 0) gate->answers_written(settled.paid);
+    wake_drain_waiters();
+  }
+
+  void on_written(const boost::system::error_code& error, std::size_t n) {
+    Settled settled;
     {
       const std::lock_guard lock(mutex);
-      front_written += n;
-      while (!queue.empty() && (!written || front_written >= queue.front().frame.size())) {
-        front_written = written ? front_written - queue.front().frame.size() : 0;
-        paid += queue.front().frame.size();
-        done.push_back(std::move(queue.front()));
-        queue.pop_front();
+      if (error) {
+        settle_failed(settled, error.message());
+      } else {
+        settle_written(settled, n);
       }
       writing = !queue.empty();
       if (writing) write_queued();
     }
-    for (auto& pending : done) {
-      asio::post(pending.executor, asio::append(std::move(pending.written), written));
+    complete(std::move(settled));
+  }
+
+  // The frames queued since the last flush, in as few writes as the handle takes at once; the
+  // rest is left to the reactor, as the handle drains.
+  void flush() {
+    Settled settled;
+    {
+      const std::lock_guard lock(mutex);
+      flush_posted = false;
+      while (!queue.empty() && !writing) {
+        std::array<std::string_view, max_write_parts> parts;
+        const auto count = head(parts);
+        std::size_t gathered = 0;
+        for (std::size_t i = 0; i < count; ++i)
+          gathered += parts[i].size();
+        const auto taken = write_stdout_now(std::span(parts.data(), count));
+        if (!taken) {
+          settle_failed(settled, taken.error());
+          break;
+        }
+        settle_written(settled, *taken);
+        // What the handle did not take now waits for it to drain.
+        writing = *taken < gathered;
+      }
+      if (writing) write_queued();
     }
-    gate->answers_written(paid);
-    wake_drain_waiters();
+    complete(std::move(settled));
   }
 
   void wake_drain_waiters() {
@@ -112,6 +202,7 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
 StdoutWriter::StdoutWriter(const asio::any_io_executor& executor, std::shared_ptr<ReadGate> gate)
     : state_(std::make_shared<State>()) {
   state_->gate = std::move(gate);
+  state_->executor = executor;
   if (!reactor_can_watch(stdout_handle)) return;
   state_->saved_flags = handle_flags(stdout_handle);
   state_->descriptor.emplace(executor, stdout_handle);
@@ -126,8 +217,10 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
     if (!state_->descriptor) {
       co_return write_stdout(frame);
     }
-    if (!state_->writing && state_->queue.empty()) {
-      const auto taken = write_stdout_now(frame);
+    // No other answer can join this one in a write: it leaves at once.
+    if (state_->idle() && state_->gate->calls_running() <= 1) {
+      const std::array<std::string_view, 1> parts{frame};
+      const auto taken = write_stdout_now(parts);
       if (!taken) co_return fail(taken.error());
       const auto n = *taken;
       if (n == frame.size()) co_return Result<void>();
@@ -138,20 +231,24 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
   }
   co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(Result<void>)>(
       [state = state_, reserved, frame = std::move(frame)](auto handler) mutable {
-        auto executor = asio::prefer(asio::get_associated_executor(handler),
-                                     asio::execution::outstanding_work.tracked);
+        auto sender = asio::get_associated_executor(handler);
+        asio::any_io_executor elsewhere;
+        if (!same_context(sender, state->executor)) {
+          elsewhere = asio::prefer(std::move(sender), asio::execution::outstanding_work.tracked);
+        }
         const std::lock_guard lock(state->mutex);
         state->gate->answers_waiting(frame.size());
-        Pending pending{std::move(frame), std::move(handler), std::move(executor)};
+        Pending pending{std::move(frame), std::move(handler), std::move(elsewhere)};
         if (reserved) {
           state->queue.push_front(std::move(pending));
-        } else {
-          state->queue.push_back(std::move(pending));
-        }
-        if (reserved || !state->writing) {
-          state->writing = true;
           state->write_queued();
+          return;
         }
+        state->queue.push_back(std::move(pending));
+        // Answers handed over in the same round of the executor leave in one write.
+        if (state->writing || state->flush_posted) return;
+        state->flush_posted = true;
+        asio::post(state->executor, [self = state] { self->flush(); });
       },
       as_result));
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Frames out to standard output, whole and in the order they are given. To a pipe or a socket,
-// a frame is written by its sender's own thread when the handle takes it at once; what does
-// not fit waits in a queue that the reactor writes out as the handle drains, and the bytes
-// waiting are reported to the read gate. Anything else (a file, a terminal, the null device)
-// is written directly, waiting.
+// the answer of a lone call is written by its sender's own thread when the handle takes it at
+// once. While other calls run, a frame is queued instead, and the writer's executor writes
+// every frame queued in the same round in one gathered write, so that answers ready together
+// cost one write and wake the client once. What the handle does not take waits in the queue,
+// which the reactor writes out as the handle drains; the bytes queued are reported to the read
+// gate. Anything else (a file, a terminal, the null device) is written directly, waiting.
 
 #include "errors/result.h"
 #include "mcp/stdio/read_gate.h"
@@ -18,6 +20,7 @@ namespace quillbox::mcp {
 
 class StdoutWriter {
  public:
+  // Queued frames are written on `executor`; `gate` tells how many calls are running.
   StdoutWriter(const boost::asio::any_io_executor& executor, std::shared_ptr<ReadGate> gate);
 
   // Completes once the frame is written, or with the write error's text. After `drain` has
