@@ -47,7 +47,7 @@ asio::awaitable<Outcome> tied_call(Session& session, ClientRequest request, Call
     try {
       outcome = co_await answer_tool_call(*session.service, request, {request.id, session.peer});
     } catch (...) {
-      outcome.reset();
+      // Ended, or failed: no outcome.
     }
   }
   tie.finish();
