@@ -8,12 +8,10 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
-#include <boost/asio/query.hpp>
 
 #include <array>
 #include <deque>
@@ -36,10 +34,6 @@ struct Pending {
   // at once, on the writer's thread, when its frame is settled.
   asio::any_io_executor elsewhere;
 };
-
-bool same_context(const asio::any_io_executor& a, const asio::any_io_executor& b) {
-  return &asio::query(a, asio::execution::context) == &asio::query(b, asio::execution::context);
-}
 
 void finish(Pending& pending, Result<void> written) {
   if (!pending.elsewhere) {
@@ -233,7 +227,7 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
       [state = state_, reserved, frame = std::move(frame)](auto handler) mutable {
         auto sender = asio::get_associated_executor(handler);
         asio::any_io_executor elsewhere;
-        if (!same_context(sender, state->executor)) {
+        if (sender != state->executor) {
           elsewhere = asio::prefer(std::move(sender), asio::execution::outstanding_work.tracked);
         }
         const std::lock_guard lock(state->mutex);
