@@ -22,8 +22,6 @@ namespace http = beast::http;
 using asio::ip::tcp;
 
 constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
-// The hexadecimal size and the line ends of a chunk-size line, besides its extensions.
-constexpr std::size_t chunk_line_framing = 18;
 constexpr std::size_t first_read_size = 4096;
 
 // True when the request line is well formed but names a version other than 1.0 and 1.1,
@@ -150,13 +148,9 @@ asio::awaitable<RequestRead> read_request(TimedSocket& connection, beast::flat_b
   if (head.error) co_return read_failure(head.error, connection.expired(), buffer);
   if (auto refusal = check_head(parser)) co_return *refusal;
   // Chunk-size lines count against the head's cap with the head itself.
-  std::size_t framing = head.parsed;
-  auto count_chunk_line = [&framing, &limits](std::uint64_t, beast::string_view extensions,
-                                              boost::system::error_code& failure) {
-    framing += extensions.size() + chunk_line_framing;
-    if (framing > limits.head_bytes) failure = http::error::header_limit;
-  };
-  parser.on_chunk_header(count_chunk_line);
+  auto& chunk_lines = room.chunk_lines();
+  chunk_lines.start(head.parsed, limits.head_bytes);
+  parser.on_chunk_header(chunk_lines);
   ParserRead body;
   if (!body_parsed_now(connection, buffer, parser, limits, body)) {
     if (auto failure = co_await read_body(connection, buffer, parser, limits)) co_return *failure;

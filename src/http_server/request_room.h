@@ -8,6 +8,7 @@
 // its body.
 
 #include "http_server/answer.h"
+#include "http_server/chunk_line_count.h"
 
 #include <boost/beast/http/parser.hpp>
 
@@ -44,10 +45,14 @@ class RequestRoom {
   // Drops the request read last, and every reference into it, and gives its fields' memory back.
   void clear();
 
+  // The chunk callback of the current parser, which keeps only a reference to it.
+  ChunkLineCount& chunk_lines() { return chunk_lines_; }
+
  private:
   alignas(std::max_align_t) std::array<std::byte, fields_block_size> fields_block_;
   std::pmr::monotonic_buffer_resource fields_memory_;
   std::string spare_body_;
+  ChunkLineCount chunk_lines_;
   // Last, so that the request is gone before the memory its fields live in.
   std::optional<RequestParser> parser_;
 };
