@@ -74,18 +74,11 @@ class Gateway {
     std::optional<std::string> body;
   };
 
-  // The gateway's answer to a call: its status and its body, read to the end or not.
-  struct Answer {
-    std::uint16_t status;
-    Result<std::string, http_client::BodyUnread> body;
-  };
-
+  // The call lives in the coroutine's frame for all attempts; each one builds its request afresh.
   GatewayCall exchange(Call call, AnswerText answer) const;
-  GatewayCall exchange_on(const ExchangeWorker& worker, Call call, AnswerText answer) const;
-  // Sends the call under the retry rule through `client` and reads the whole answer; the text
-  // of a send that failed instead. The call must outlive the wait.
-  boost::asio::awaitable<Result<Answer>>
-  fetch(const Call& call, const std::shared_ptr<http_client::Client>& client) const;
+  // The exchange through `worker`'s client, on its executor, and the call's result written there.
+  boost::asio::awaitable<std::string> exchange_there(const ExchangeWorker& worker, Call call,
+                                                     AnswerText answer) const;
   http_client::Request build(const Call& call,
                              const std::shared_ptr<http_client::Client>& client) const;
 
