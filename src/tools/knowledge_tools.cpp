@@ -57,19 +57,23 @@ std::string preflight_answer(const GatewayReply& reply) {
   return render::render_preflight(reply.status, reply.body);
 }
 
+asio::awaitable<ToolText> answer_at_once(std::string text) { co_return text; }
+
 }  // namespace
 
 asio::awaitable<ToolText> handle_ingest(const Gateway& gateway, params::IngestParams params) {
   co_return co_await gateway.post_json(ingest_path, ingest_body(std::move(params)), ingest_answer);
 }
 
+// Not a coroutine: the body is written before the gateway's call starts, and that call is the
+// handler's coroutine, so that none is nested around it.
 asio::awaitable<ToolText> handle_recall(const Gateway& gateway, params::RecallParams params) {
   if (params.token_budget) {
     if (auto budget = validate_token_budget(*params.token_budget); !budget) {
-      co_return budget.error();
+      return answer_at_once(std::move(budget).error());
     }
   }
-  co_return co_await gateway.post_json_text(
+  return gateway.post_json_text(
       recall_path, recall_request_body(params.query, params.top_k, params.token_budget),
       recall_answer);
 }
