@@ -53,12 +53,18 @@ asio::any_io_executor connection_executor(const detail::ClientCore& core) {
   return asio::make_strand(core.executor);
 }
 
-// Sends the hop, through `proxy` unless it is null, on a pooled connection or a new one; the
-// connection holding the final head, or why there is none. `caller` is the executor the awaiting
-// coroutine runs on.
-asio::awaitable<Result<std::shared_ptr<Connection>, SendErrorKind>>
-send_hop(const detail::ClientCore& core, const asio::any_io_executor& caller, const Hop& hop,
-         const Proxy* proxy, Deadline deadline) {
+// A hop under way: the connection that carries it, and the step that writes the request on it
+// and reads the final head.
+struct HopStart {
+  std::shared_ptr<Connection> connection;
+  asio::awaitable<Result<void, detail::HeadFailure>> head;
+};
+
+// The hop, through `proxy` unless it is null, on a pooled connection or a new one; `caller` is
+// the executor that the sending coroutine runs on. A plain function, so that the pool key is made
+// on its stack and no coroutine runs around the step.
+HopStart start_hop(const detail::ClientCore& core, const asio::any_io_executor& caller,
+                   const Hop& hop, const Proxy* proxy, Deadline deadline) {
   const auto key = pool_key(hop.address, proxy);
   const std::string_view key_text(key.data(), key.size());
   auto connection = core.pool ? core.pool->take(key_text) : nullptr;
@@ -66,11 +72,9 @@ send_hop(const detail::ClientCore& core, const asio::any_io_executor& caller, co
   if (fresh) {
     connection = std::make_shared<Connection>(connection_executor(core), std::string(key_text));
   }
-  const auto head = co_await detail::on_connection(
-      caller, connection, detail::exchange_head(connection, fresh, hop, proxy, deadline));
-  if (head) co_return connection;
-  detail::throw_if_cancelled(head.error());
-  co_return std::get<SendErrorKind>(head.error());
+  auto head = detail::on_connection(caller, connection,
+                                    detail::exchange_head(connection, fresh, hop, proxy, deadline));
+  return {std::move(connection), std::move(head)};
 }
 
 // Reads a redirect's short body so that its connection can carry the next hop; drops the
@@ -144,9 +148,13 @@ asio::awaitable<SendResult> send(Request request) {
     // address that does not parse, the failure names no address.
     const auto proxy = core->proxies.proxy_for(hop->address);
     if (!proxy) co_return SendError{SendErrorKind::builder, std::nullopt};
-    auto sent = co_await send_hop(*core, caller, *hop, *proxy, deadline);
-    if (!sent) co_return SendError{sent.error(), request.address()};
-    auto connection = std::move(*sent);
+    auto started = start_hop(*core, caller, *hop, *proxy, deadline);
+    const auto head = co_await std::move(started.head);
+    if (!head) {
+      detail::throw_if_cancelled(head.error());
+      co_return SendError{std::get<SendErrorKind>(head.error()), request.address()};
+    }
+    auto connection = std::move(started.connection);
     const auto location = location_of(*connection);
     if (!location) co_return Response(std::move(connection), core, deadline);
     auto next = next_hop(*hop, *connection, *location);
