@@ -22,6 +22,8 @@ asio::awaitable<ToolText> answer_on(const asio::any_io_executor& heavy_work, std
 
 }  // namespace
 
+GatewayCall answer_at_once(ToolText text) { co_return text; }
+
 Gateway::Gateway(std::string base_url, std::optional<std::string> api_key,
                  std::shared_ptr<http_client::Client> client, asio::any_io_executor heavy_work,
                  std::shared_ptr<ExchangePlacement> placement)

@@ -57,16 +57,12 @@ std::string preflight_answer(const GatewayReply& reply) {
   return render::render_preflight(reply.status, reply.body);
 }
 
-asio::awaitable<ToolText> answer_at_once(std::string text) { co_return text; }
-
 }  // namespace
 
 asio::awaitable<ToolText> handle_ingest(const Gateway& gateway, params::IngestParams params) {
-  co_return co_await gateway.post_json(ingest_path, ingest_body(std::move(params)), ingest_answer);
+  return gateway.post_json(ingest_path, ingest_body(std::move(params)), ingest_answer);
 }
 
-// Not a coroutine: the body is written before the gateway's call starts, and that call is the
-// handler's coroutine, so that none is nested around it.
 asio::awaitable<ToolText> handle_recall(const Gateway& gateway, params::RecallParams params) {
   if (params.token_budget) {
     if (auto budget = validate_token_budget(*params.token_budget); !budget) {
@@ -79,9 +75,8 @@ asio::awaitable<ToolText> handle_recall(const Gateway& gateway, params::RecallPa
 }
 
 asio::awaitable<ToolText> handle_preflight(const Gateway& gateway, params::PreflightParams params) {
-  if (auto checked = check_preflight(params); !checked) co_return checked.error();
-  co_return co_await gateway.post_json(preflight_path, preflight_body(std::move(params)),
-                                       preflight_answer);
+  if (auto checked = check_preflight(params); !checked) return answer_at_once(checked.error());
+  return gateway.post_json(preflight_path, preflight_body(std::move(params)), preflight_answer);
 }
 
 }  // namespace quillbox::tools
