@@ -75,7 +75,7 @@ class Request {
 
  private:
   Request() = default;
-  Request(std::shared_ptr<Client> client, Method method, Address address)
+  Request(std::shared_ptr<Client> client, Method method, Address&& address)
       : client_(std::move(client)), hop_{method, std::move(address), {}, std::nullopt},
         parsed_(true) {}
 
