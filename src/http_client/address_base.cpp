@@ -58,19 +58,20 @@ AddressBase::AddressBase(std::string_view base_text) : prefix_(prefix_of(base_te
 
 std::optional<Address> AddressBase::join(std::string_view path) const {
   if (!prefix_ || !keeps_as_written(path)) return std::nullopt;
-  Address address{.text = {},
-                  .tls = prefix_->tls,
-                  .host = prefix_->host,
-                  .port = prefix_->port,
-                  .host_header = prefix_->host_header,
-                  .target = {},
-                  .user = prefix_->user,
-                  .password = prefix_->password};
+  // Made where it is returned, so that the address is not moved into the optional.
+  std::optional<Address> joined(std::in_place);
+  auto& address = *joined;
+  address.tls = prefix_->tls;
+  address.host = prefix_->host;
+  address.port = prefix_->port;
+  address.host_header = prefix_->host_header;
+  address.user = prefix_->user;
+  address.password = prefix_->password;
   address.text.reserve(prefix_->text.size() + path.size());
   address.text.append(prefix_->text).append(path);
   address.target.reserve(prefix_->target.size() + path.size());
   address.target.append(prefix_->target).append(path);
-  return address;
+  return joined;
 }
 
 }  // namespace quillbox::http_client

@@ -6,10 +6,15 @@
 #include "http_client/redirect.h"
 
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/beast/http/field.hpp>
 #include <fmt/format.h>
 
-#include <iterator>
+#include <array>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace asio = boost::asio;
 
@@ -23,10 +28,21 @@ using detail::Hop;
 // Made on the stack: most hops only compare it with the keys of idle connections.
 using PoolKey = fmt::basic_memory_buffer<char, 256>;
 
+void append(PoolKey& key, std::string_view text) {
+  key.append(text.data(), text.data() + text.size());
+}
+
+// "tls|host|port|proxy", with tls as "true" or "false" and an empty proxy for a direct hop;
+// appended piece by piece, as a format string would cost more than the key's bytes.
 PoolKey pool_key(const Address& address, const Proxy* proxy) {
   PoolKey key;
-  fmt::format_to(std::back_inserter(key), "{}|{}|{}|{}", address.tls, address.host, address.port,
-                 proxy ? proxy->address.text : "");
+  append(key, address.tls ? "true|" : "false|");
+  append(key, address.host);
+  std::array<char, 8> port{'|'};
+  const auto port_end = std::to_chars(port.data() + 1, port.data() + port.size(), address.port).ptr;
+  append(key, std::string_view(port.data(), port_end));
+  append(key, "|");
+  if (proxy) append(key, proxy->address.text);
   return key;
 }
 
@@ -37,10 +53,18 @@ asio::any_io_executor connection_executor(const detail::ClientCore& core) {
   return asio::make_strand(core.executor);
 }
 
-// Sends the hop, through `proxy` unless it is null, on a pooled connection or a new one; the
-// connection holding the final head, or why there is none.
-asio::awaitable<Result<std::shared_ptr<Connection>, SendErrorKind>>
-send_hop(const detail::ClientCore& core, const Hop& hop, const Proxy* proxy, Deadline deadline) {
+// A hop under way: the connection that carries it, and the step that writes the request on it
+// and reads the final head.
+struct HopStart {
+  std::shared_ptr<Connection> connection;
+  asio::awaitable<Result<void, detail::HeadFailure>> head;
+};
+
+// The hop, through `proxy` unless it is null, on a pooled connection or a new one; `caller` is
+// the executor that the sending coroutine runs on. A plain function, so that the pool key is made
+// on its stack and no coroutine runs around the step.
+HopStart start_hop(const detail::ClientCore& core, const asio::any_io_executor& caller,
+                   const Hop& hop, const Proxy* proxy, Deadline deadline) {
   const auto key = pool_key(hop.address, proxy);
   const std::string_view key_text(key.data(), key.size());
   auto connection = core.pool ? core.pool->take(key_text) : nullptr;
@@ -48,11 +72,9 @@ send_hop(const detail::ClientCore& core, const Hop& hop, const Proxy* proxy, Dea
   if (fresh) {
     connection = std::make_shared<Connection>(connection_executor(core), std::string(key_text));
   }
-  const auto head = co_await detail::on_connection(
-      connection, detail::exchange_head(connection, fresh, hop, proxy, deadline));
-  if (head) co_return connection;
-  detail::throw_if_cancelled(head.error());
-  co_return std::get<SendErrorKind>(head.error());
+  auto head = detail::on_connection(caller, connection,
+                                    detail::exchange_head(connection, fresh, hop, proxy, deadline));
+  return {std::move(connection), std::move(head)};
 }
 
 // Reads a redirect's short body so that its connection can carry the next hop; drops the
@@ -78,29 +100,16 @@ std::optional<std::string> location_of(const Connection& connection) {
   return std::string(found->value());
 }
 
-asio::awaitable<SendResult> send_hops(std::shared_ptr<detail::ClientCore> core, Hop hop,
-                                      const std::string& address) {
-  Deadline deadline;
-  if (core->options.total_timeout) {
-    deadline = std::chrono::steady_clock::now() + *core->options.total_timeout;
-  }
-  for (int redirects = 0;; ++redirects) {
-    // A proxy that must carry the hop but cannot be used never lets it go direct; like an
-    // address that does not parse, the failure names no address.
-    const auto proxy = core->proxies.proxy_for(hop.address);
-    if (!proxy) co_return SendError{SendErrorKind::builder, std::nullopt};
-    auto sent = co_await send_hop(*core, hop, *proxy, deadline);
-    if (!sent) co_return SendError{sent.error(), address};
-    auto connection = std::move(*sent);
-    const auto location = location_of(*connection);
-    if (!location) co_return Response(std::move(connection), core, deadline);
-    auto next = detail::follow_redirect(hop, connection->parser->get().result_int(), *location);
-    if (!next || redirects == detail::redirect_limit) {
-      co_return SendError{SendErrorKind::redirect, address};
-    }
-    co_await finish_redirect(*core, std::move(connection), deadline);
-    hop = std::move(*next);
-  }
+// The hop that the redirect on `connection` leads to, or nullptr when it cannot be followed.
+std::unique_ptr<Hop> next_hop(const Hop& hop, const Connection& connection,
+                              std::string_view location) {
+  auto next = detail::follow_redirect(hop, connection.parser->get().result_int(), location);
+  return next ? std::make_unique<Hop>(std::move(*next)) : nullptr;
+}
+
+Deadline deadline_of(const detail::ClientCore& core) {
+  if (!core.options.total_timeout) return std::nullopt;
+  return std::chrono::steady_clock::now() + *core.options.total_timeout;
 }
 
 }  // namespace
@@ -120,12 +129,42 @@ const asio::any_io_executor& Client::executor() const { return core_->executor; 
 
 const ClientOptions& Client::options() const { return core_->options; }
 
+// The first hop stays in the request, in this frame; a redirect's hop replaces the one before.
+// Failures name the request's own address, wherever its redirects led.
 asio::awaitable<SendResult> send(Request request) {
   if (request.failure()) co_return *request.failure();
   if (!request.client()) co_return SendError{SendErrorKind::builder, request.address()};
-  auto hop = detail::take_hop(request);
-  if (!hop) co_return std::move(hop).error();
-  co_return co_await send_hops(request.client()->core(), std::move(*hop), request.address());
+  const auto first = detail::first_hop(request);
+  if (!first) co_return first.error();
+  const auto& core = request.client()->core();
+  const auto caller = co_await asio::this_coro::executor;
+  const auto deadline = deadline_of(*core);
+  const Hop* hop = *first;
+  // On the heap, as a redirect is rare, and a hop in this frame would take it past the size
+  // whose memory Asio recycles.
+  std::unique_ptr<Hop> redirected;
+  for (int redirects = 0;; ++redirects) {
+    // A proxy that must carry the hop but cannot be used never lets it go direct; like an
+    // address that does not parse, the failure names no address.
+    const auto proxy = core->proxies.proxy_for(hop->address);
+    if (!proxy) co_return SendError{SendErrorKind::builder, std::nullopt};
+    auto started = start_hop(*core, caller, *hop, *proxy, deadline);
+    const auto head = co_await std::move(started.head);
+    if (!head) {
+      detail::throw_if_cancelled(head.error());
+      co_return SendError{std::get<SendErrorKind>(head.error()), request.address()};
+    }
+    auto connection = std::move(started.connection);
+    const auto location = location_of(*connection);
+    if (!location) co_return Response(std::move(connection), core, deadline);
+    auto next = next_hop(*hop, *connection, *location);
+    if (!next || redirects == detail::redirect_limit) {
+      co_return SendError{SendErrorKind::redirect, request.address()};
+    }
+    co_await finish_redirect(*core, std::move(connection), deadline);
+    redirected = std::move(next);
+    hop = redirected.get();
+  }
 }
 
 }  // namespace quillbox::http_client

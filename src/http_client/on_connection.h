@@ -4,10 +4,10 @@
 // A caller that runs on that executor already (a session on its worker, with the worker's
 // client) runs the step itself: each of the step's operations then takes the caller's
 // cancellation and ends with operation_aborted, after which the step closes the connection, and
-// no coroutine is spawned. Otherwise the step is spawned on the connection's executor; the
-// cancellation is not handed into the spawned coroutine, because Asio 1.81 delivers it there
-// through a post that can run after the coroutine and its cancellation signal are gone.
-// Internal to the client module.
+// no coroutine is spawned (nor, given the caller's executor, a coroutine around the step).
+// Otherwise the step is spawned on the connection's executor; the cancellation is not handed into
+// the spawned coroutine, because Asio 1.81 delivers it there through a post that can run after the
+// coroutine and its cancellation signal are gone. Internal to the client module.
 
 #include "errors/async_result.h"
 #include "http_client/connection.h"
@@ -52,6 +52,16 @@ boost::asio::awaitable<T> on_connection(std::shared_ptr<Connection> connection,
   // The step's exception (its cancellation among them) goes on to the caller as it was thrown.
   if (failure) std::rethrow_exception(failure);
   co_return std::move(outcome);
+}
+
+// The same for a caller that runs on `caller`: where that is the connection's executor, the step
+// itself, run without a coroutine of its own around it.
+template <typename T>
+boost::asio::awaitable<T> on_connection(const boost::asio::any_io_executor& caller,
+                                        std::shared_ptr<Connection> connection,
+                                        boost::asio::awaitable<T> step) {
+  if (caller == connection->get_executor()) return step;
+  return on_connection(std::move(connection), std::move(step));
 }
 
 }  // namespace quillbox::http_client::detail

@@ -54,18 +54,13 @@ Request start_request(std::shared_ptr<Client> client, Method method, std::string
   if (parsed) return start_request(std::move(client), method, std::move(*parsed));
   Request request;
   request.client_ = std::move(client);
-  request.method_ = method;
+  request.hop_.method = method;
   request.failure_ = std::move(parsed).error();
   return request;
 }
 
 Request start_request(std::shared_ptr<Client> client, Method method, Address address) {
-  Request request;
-  request.client_ = std::move(client);
-  request.method_ = method;
-  request.address_ = address.text;
-  request.parsed_ = std::move(address);
-  return request;
+  return Request(std::move(client), method, std::move(address));
 }
 
 Request with_header(Request request, Header header) {
@@ -75,7 +70,9 @@ Request with_header(Request request, Header header) {
     request.failure_ = SendError{SendErrorKind::builder, std::nullopt};
     return request;
   }
-  request.headers_.push_back(std::move(header));
+  // Most requests carry a key and a content type: room for both at once.
+  if (request.hop_.headers.empty()) request.hop_.headers.reserve(2);
+  request.hop_.headers.push_back(std::move(header));
   return request;
 }
 
@@ -86,42 +83,42 @@ Request with_json_body(Request request, const json::Value& object) {
 
 Request with_json_text(Request request, std::string json_text) {
   if (request.failure_) return request;
-  request.body_ = std::move(json_text);
-  if (!find_header(request.headers_, "content-type")) {
-    request.headers_.push_back({"content-type", "application/json"});
+  auto& hop = request.hop_;
+  hop.body = std::move(json_text);
+  if (!find_header(hop.headers, "content-type")) {
+    hop.headers.push_back({"content-type", "application/json"});
   }
   return request;
 }
 
 Request with_query(Request request, const std::vector<QueryPair>& pairs) {
   if (request.failure_ || pairs.empty()) return request;
+  auto& address = request.hop_.address;
   // Form-encoded pairs only hold bytes that a query keeps as they are, so a parsed address
   // without query or fragment takes them as its query without being parsed again.
-  if (request.parsed_ && request.address_.find_first_of("?#") == std::string::npos) {
+  if (request.parsed_ && address.text.find_first_of("?#") == std::string::npos) {
     std::string query;
     append_query(query, pairs);
-    request.address_ += query;
-    request.parsed_->text += query;
-    request.parsed_->target += query;
+    address.text += query;
+    address.target += query;
     return request;
   }
+  if (request.address_.empty()) request.address_ = std::move(address.text);
   append_query(request.address_, pairs);
-  request.parsed_.reset();
+  request.parsed_ = false;
   return request;
 }
 
 namespace detail {
 
-Result<Hop, SendError> take_hop(Request& request) {
+Result<const Hop*, SendError> first_hop(Request& request) {
   if (!request.parsed_) {
     auto parsed = parse_address(request.address_);
     if (!parsed) return std::move(parsed).error();
-    request.parsed_ = std::move(*parsed);
+    request.hop_.address = std::move(*parsed);
+    request.parsed_ = true;
   }
-  Hop hop{request.method_, std::move(*request.parsed_), std::move(request.headers_),
-          std::move(request.body_)};
-  request.parsed_.reset();
-  return hop;
+  return &request.hop_;
 }
 
 }  // namespace detail

@@ -25,14 +25,6 @@ namespace quillbox::http_client {
 class Client;
 class Request;
 
-namespace detail {
-struct Hop;
-// For the client module: the request's method, address, headers and body as its first hop,
-// moved out of the request, which keeps its address text and client; or why its address cannot
-// be sent.
-Result<Hop, SendError> take_hop(Request& request);
-}  // namespace detail
-
 enum class Method { get, post, put, delete_ };
 
 struct Header {
@@ -51,36 +43,57 @@ struct QueryPair {
   std::string value;
 };
 
+namespace detail {
+
+// One hop of a request: what the first send or a followed redirect puts on the wire.
+struct Hop {
+  Method method = Method::get;
+  Address address;
+  std::vector<Header> headers;
+  std::optional<std::string> body;
+};
+
+// For the client module: the request's method, address, headers and body as its first hop,
+// which stays in the request (so that sending moves none of it), or why its address cannot be
+// sent. The request keeps its address text.
+Result<const Hop*, SendError> first_hop(Request& request);
+
+}  // namespace detail
+
 class Request {
  public:
-  Method method() const { return method_; }
+  Method method() const { return hop_.method; }
   // The parsed address, with any query pairs added; empty when it did not parse.
-  const std::string& address() const { return address_; }
+  const std::string& address() const { return address_.empty() ? hop_.address.text : address_; }
   // In the order they were added; names are lower case.
-  const std::vector<Header>& headers() const { return headers_; }
+  const std::vector<Header>& headers() const { return hop_.headers; }
   // Absent for requests without a body, which then carry no content type either.
-  const std::optional<std::string>& body() const { return body_; }
+  const std::optional<std::string>& body() const { return hop_.body; }
   // The first failure met while building, which the send reports.
   const std::optional<SendError>& failure() const { return failure_; }
   const std::shared_ptr<Client>& client() const { return client_; }
 
  private:
+  Request() = default;
+  Request(std::shared_ptr<Client> client, Method method, Address&& address)
+      : client_(std::move(client)), hop_{method, std::move(address), {}, std::nullopt},
+        parsed_(true) {}
+
   friend Request start_request(std::shared_ptr<Client> client, Method method,
                                std::string_view address);
   friend Request start_request(std::shared_ptr<Client> client, Method method, Address address);
   friend Request with_header(Request request, Header header);
   friend Request with_json_text(Request request, std::string json_text);
   friend Request with_query(Request request, const std::vector<QueryPair>& pairs);
-  friend Result<detail::Hop, SendError> detail::take_hop(Request& request);
+  friend Result<const detail::Hop*, SendError> detail::first_hop(Request& request);
 
   std::shared_ptr<Client> client_;
-  Method method_ = Method::get;
+  // Its address is the parse that `start_request` made, so that sending does not parse again,
+  // while `parsed_` holds; the text is then the request's address.
+  detail::Hop hop_;
+  bool parsed_ = false;
+  // The address text once a step has changed it without a parse of its own; empty otherwise.
   std::string address_;
-  // The address as `start_request` parsed it, so that sending does not parse it again; absent
-  // once a step has changed the address.
-  std::optional<Address> parsed_;
-  std::vector<Header> headers_;
-  std::optional<std::string> body_;
   std::optional<SendError> failure_;
 };
 

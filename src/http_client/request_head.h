@@ -11,14 +11,6 @@
 
 namespace quillbox::http_client::detail {
 
-// One hop of a request: what the first send or a followed redirect puts on the wire.
-struct Hop {
-  Method method = Method::get;
-  Address address;
-  std::vector<Header> headers;
-  std::optional<std::string> body;
-};
-
 // "METHOD target HTTP/1.1", the Host header, Basic credentials from the address unless the
 // request carries its own authorization, the request's headers in order, "accept: */*" unless
 // it names one, and the body's length for POST and PUT or a request with a body. Through an

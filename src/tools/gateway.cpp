@@ -5,8 +5,6 @@
 #include "tools/heavy_work.h"
 #include "tools/send_with_retry.h"
 
-#include <tuple>
-
 namespace asio = boost::asio;
 
 namespace quillbox::tools {
@@ -23,6 +21,8 @@ asio::awaitable<ToolText> answer_on(const asio::any_io_executor& heavy_work, std
 }
 
 }  // namespace
+
+GatewayCall answer_at_once(ToolText text) { co_return text; }
 
 Gateway::Gateway(std::string base_url, std::optional<std::string> api_key,
                  std::shared_ptr<http_client::Client> client, asio::any_io_executor heavy_work,
@@ -64,50 +64,36 @@ GatewayCall Gateway::del(std::string_view path, std::vector<http_client::QueryPa
                   std::move(answer));
 }
 
-// The call lives in this coroutine's frame for all attempts; each one builds its request afresh.
+// A lone call runs at home, through the session's client; one that overlaps another is sent to
+// the worker that the placement chose, and comes back in one hop with its result written.
 GatewayCall Gateway::exchange(Call call, AnswerText answer) const {
   std::optional<ExchangePlacement::InFlight> counted;
   if (placement_) {
     if (const auto* worker = placement_->place()) {
       const ExchangePlacement::InFlight away(*placement_);
-      co_return co_await exchange_on(*worker, std::move(call), std::move(answer));
+      co_return ToolText::written({co_await run_posted(
+          worker->executor, exchange_there(*worker, std::move(call), std::move(answer)))});
     }
     counted.emplace(*placement_);
   }
-  auto fetched = co_await fetch(call, client_);
-  if (!fetched) co_return std::move(fetched).error();
-  auto& [status, body] = *fetched;
+  auto sent = co_await send_with_retry(base_url_, [&] { return build(call, client_); });
+  if (!sent) co_return std::move(sent).error();
+  auto body = co_await sent->read_body();
+  const auto status = sent->status();
   if (heavy_work_ && body && is_heavy_answer(body->size())) {
     co_return co_await answer_on(heavy_work_, status, std::move(*body), std::move(answer));
   }
   co_return answer(make_reply(status, std::move(body)));
 }
 
-// The whole exchange on `worker`, through its client, and back in one hop with the call's
-// result already written; the answer is made in place whatever its size, as the session's
-// worker is not held up by it there. The gateway outlives the call, which waits for the task.
-GatewayCall Gateway::exchange_on(const ExchangeWorker& worker, Call call, AnswerText answer) const {
-  co_return ToolText::written({co_await run_posted(
-      worker.executor,
-      [this, &worker, call = std::move(call),
-       answer = std::move(answer)]() -> asio::awaitable<std::string> {
-        auto fetched = co_await fetch(call, worker.client);
-        if (!fetched) co_return tool_text_result(fetched.error()).text;
-        co_return tool_text_result(answer(make_reply(fetched->status, std::move(fetched->body))))
-            .text;
-      })});
-}
-
-asio::awaitable<Result<Gateway::Answer>>
-Gateway::fetch(const Call& call, const std::shared_ptr<http_client::Client>& client) const {
-  // Two pointers captured, so that the builder fits in std::function without an allocation.
-  const auto parts = std::tie(call, client);
-  auto sent = co_await send_with_retry(
-      base_url_, [this, &parts] { return build(std::get<0>(parts), std::get<1>(parts)); });
-  if (!sent) co_return fail(std::move(sent).error());
-  auto response = std::move(sent).value();
-  auto body = co_await response.read_body();
-  co_return Answer{response.status(), std::move(body)};
+// The answer is made in place whatever its size, as the session's worker is not held up by it
+// here. The gateway and the worker outlive the call, which waits for this task.
+asio::awaitable<std::string> Gateway::exchange_there(const ExchangeWorker& worker, Call call,
+                                                     AnswerText answer) const {
+  auto sent = co_await send_with_retry(base_url_, [&] { return build(call, worker.client); });
+  if (!sent) co_return tool_text_result(sent.error()).text;
+  auto body = co_await sent->read_body();
+  co_return tool_text_result(answer(make_reply(sent->status(), std::move(body)))).text;
 }
 
 http_client::Request Gateway::build(const Call& call,
@@ -117,10 +103,17 @@ http_client::Request Gateway::build(const Call& call,
     auto request = delete_request(client, base_url_, call.path, api_key_);
     return http_client::with_query(std::move(request), call.query);
   }
-  auto request = start_gateway_request(client, call.method, base_address_, base_url_, call.path);
-  if (bearer_) request = http_client::with_header(std::move(request), *bearer_);
-  if (call.body) return http_client::with_json_text(std::move(request), *call.body);
-  return http_client::with_query(std::move(request), call.query);
+  // Each step takes the request that the one before makes, so that it is moved once per step.
+  const auto started = [&] {
+    return start_gateway_request(client, call.method, base_address_, base_url_, call.path);
+  };
+  const auto keyed = [&] { return http_client::with_header(started(), *bearer_); };
+  if (call.body) {
+    return bearer_ ? http_client::with_json_text(keyed(), *call.body)
+                   : http_client::with_json_text(started(), *call.body);
+  }
+  return bearer_ ? http_client::with_query(keyed(), call.query)
+                 : http_client::with_query(started(), call.query);
 }
 
 }  // namespace quillbox::tools

@@ -7,9 +7,9 @@
 // function makes of it. A handler reads as check, call, render:
 //
 //   const auto depth = resolve_depth(params.depth);
-//   if (!depth) co_return depth.error();
-//   co_return co_await gateway.get("/api/v1/graph/neighbors", {{"depth", std::to_string(*depth)}},
-//                                  [](const GatewayReply& reply) { return graph_text(reply); });
+//   if (!depth) return answer_at_once(depth.error());
+//   return gateway.get("/api/v1/graph/neighbors", {{"depth", std::to_string(*depth)}},
+//                      [](const GatewayReply& reply) { return graph_text(reply); });
 //
 // A failed send, or a gateway still unreachable, gives its text instead and the answer
 // function is not called.
@@ -74,18 +74,11 @@ class Gateway {
     std::optional<std::string> body;
   };
 
-  // The gateway's answer to a call: its status and its body, read to the end or not.
-  struct Answer {
-    std::uint16_t status;
-    Result<std::string, http_client::BodyUnread> body;
-  };
-
+  // The call lives in the coroutine's frame for all attempts; each one builds its request afresh.
   GatewayCall exchange(Call call, AnswerText answer) const;
-  GatewayCall exchange_on(const ExchangeWorker& worker, Call call, AnswerText answer) const;
-  // Sends the call under the retry rule through `client` and reads the whole answer; the text
-  // of a send that failed instead. The call must outlive the wait.
-  boost::asio::awaitable<Result<Answer>>
-  fetch(const Call& call, const std::shared_ptr<http_client::Client>& client) const;
+  // The exchange through `worker`'s client, on its executor, and the call's result written there.
+  boost::asio::awaitable<std::string> exchange_there(const ExchangeWorker& worker, Call call,
+                                                     AnswerText answer) const;
   http_client::Request build(const Call& call,
                              const std::shared_ptr<http_client::Client>& client) const;
 
@@ -99,6 +92,12 @@ class Gateway {
   boost::asio::any_io_executor heavy_work_;
   std::shared_ptr<ExchangePlacement> placement_;
 };
+
+// A handler's answer without a gateway call, such as a check's failure. With it a handler is a
+// plain function that gives the gateway's call, which holds what it needs, as its own coroutine:
+// the checks and the request's parts are done before that call starts, and no coroutine is
+// nested around it.
+GatewayCall answer_at_once(ToolText text);
 
 constexpr bool is_success_status(std::uint16_t status) {
   return render::status_within(status, 200, 299);

@@ -104,22 +104,22 @@ std::string entry_points_answer(const GatewayReply& reply, std::string_view kind
 
 asio::awaitable<ToolText> handle_graph(const Gateway& gateway, params::GraphParams params) {
   const auto depth = resolve_depth(params.depth);
-  if (!depth) co_return depth.error();
-  if (!params.entity && !params.entity_id) co_return std::string(missing_entity_text);
-  co_return co_await gateway.get(
-      neighbors_path, neighbors_query(*depth, params.entity, params.entity_id), graph_answer);
+  if (!depth) return answer_at_once(depth.error());
+  if (!params.entity && !params.entity_id) return answer_at_once(std::string(missing_entity_text));
+  return gateway.get(neighbors_path, neighbors_query(*depth, params.entity, params.entity_id),
+                     graph_answer);
 }
 
 asio::awaitable<ToolText> handle_graph_entry_points(const Gateway& gateway,
                                                     params::GraphEntryPointsParams params) {
-  if (auto kind = check_kind(params.kind); !kind) co_return kind.error();
+  if (auto kind = check_kind(params.kind); !kind) return answer_at_once(kind.error());
   const auto limit = resolve_limit(params.limit);
-  if (!limit) co_return limit.error();
+  if (!limit) return answer_at_once(limit.error());
   const std::string query = params.query.value_or("");
-  co_return co_await gateway.get(entry_points_path, entry_points_query(params.kind, *limit, query),
-                                 [kind = params.kind, query](const GatewayReply& reply) {
-                                   return entry_points_answer(reply, kind, query);
-                                 });
+  return gateway.get(entry_points_path, entry_points_query(params.kind, *limit, query),
+                     [kind = params.kind, query](const GatewayReply& reply) {
+                       return entry_points_answer(reply, kind, query);
+                     });
 }
 
 }  // namespace quillbox::tools

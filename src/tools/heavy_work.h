@@ -21,11 +21,11 @@ constexpr bool is_heavy_answer(std::size_t answer_bytes) {
   return answer_bytes > heavy_answer_bytes;
 }
 
-// The text that the coroutine made by `make_task` gives, run on `executor`: one posted hop
-// there and one back, as for heavy work.
-boost::asio::awaitable<std::string>
-run_posted(const boost::asio::any_io_executor& executor,
-           std::function<boost::asio::awaitable<std::string>()> make_task);
+// The text that `task` gives, run on `executor`: one posted hop there and one back, as for
+// heavy work. The task has not started yet (an awaitable only starts when awaited), so it must
+// hold what it uses, as a coroutine's parameters are held in its frame.
+boost::asio::awaitable<std::string> run_posted(const boost::asio::any_io_executor& executor,
+                                               boost::asio::awaitable<std::string> task);
 
 // The text that `work` gives, made on `heavy_work`.
 boost::asio::awaitable<std::string> run_heavy(const boost::asio::any_io_executor& heavy_work,

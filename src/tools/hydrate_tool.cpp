@@ -24,9 +24,9 @@ asio::awaitable<ToolText> handle_hydrate(const Gateway& gateway, params::Hydrate
   const bool dry_run = params.dry_run.value_or(false);
   std::vector<http_client::QueryPair> query;
   if (dry_run) query.push_back({"dry_run", "true"});
-  co_return co_await gateway.post(
-      hydrate_path, std::move(query),
-      [dry_run](const GatewayReply& reply) { return hydrate_answer(reply, dry_run); });
+  return gateway.post(hydrate_path, std::move(query), [dry_run](const GatewayReply& reply) {
+    return hydrate_answer(reply, dry_run);
+  });
 }
 
 }  // namespace quillbox::tools

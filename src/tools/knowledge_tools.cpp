@@ -60,24 +60,23 @@ std::string preflight_answer(const GatewayReply& reply) {
 }  // namespace
 
 asio::awaitable<ToolText> handle_ingest(const Gateway& gateway, params::IngestParams params) {
-  co_return co_await gateway.post_json(ingest_path, ingest_body(std::move(params)), ingest_answer);
+  return gateway.post_json(ingest_path, ingest_body(std::move(params)), ingest_answer);
 }
 
 asio::awaitable<ToolText> handle_recall(const Gateway& gateway, params::RecallParams params) {
   if (params.token_budget) {
     if (auto budget = validate_token_budget(*params.token_budget); !budget) {
-      co_return budget.error();
+      return answer_at_once(std::move(budget).error());
     }
   }
-  co_return co_await gateway.post_json_text(
+  return gateway.post_json_text(
       recall_path, recall_request_body(params.query, params.top_k, params.token_budget),
       recall_answer);
 }
 
 asio::awaitable<ToolText> handle_preflight(const Gateway& gateway, params::PreflightParams params) {
-  if (auto checked = check_preflight(params); !checked) co_return checked.error();
-  co_return co_await gateway.post_json(preflight_path, preflight_body(std::move(params)),
-                                       preflight_answer);
+  if (auto checked = check_preflight(params); !checked) return answer_at_once(checked.error());
+  return gateway.post_json(preflight_path, preflight_body(std::move(params)), preflight_answer);
 }
 
 }  // namespace quillbox::tools

@@ -34,15 +34,16 @@ std::string status_answer(const GatewayReply& reply) {
 }  // namespace
 
 asio::awaitable<ToolText> handle_forget(const Gateway& gateway, params::ForgetParams params) {
-  if (auto checked = validate_capsule_id(params.capsule_id); !checked) co_return checked.error();
+  if (auto checked = validate_capsule_id(params.capsule_id); !checked)
+    return answer_at_once(checked.error());
   // Encoded as one segment, so an id holding "/", "?", "#" or dots stays inside the path.
-  co_return co_await gateway.del(std::string(capsules_path) +
-                                     http_client::encode_path_segment(params.capsule_id),
-                                 {}, forget_answer);
+  return gateway.del(std::string(capsules_path) +
+                         http_client::encode_path_segment(params.capsule_id),
+                     {}, forget_answer);
 }
 
 asio::awaitable<ToolText> handle_status(const Gateway& gateway, params::StatusParams) {
-  co_return co_await gateway.get(health_path, {}, status_answer);
+  return gateway.get(health_path, {}, status_answer);
 }
 
 asio::awaitable<ToolText> handle_pkx_export() { co_return std::string(export_unavailable); }

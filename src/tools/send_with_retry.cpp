@@ -27,14 +27,20 @@ asio::awaitable<void> pause_before_retry() {
   if (auto [error] = co_await timer.async_wait(); error) throw boost::system::system_error(error);
 }
 
+// A plain function, not a coroutine: the request it builds moves into the send's own frame and
+// takes no room in the frames here. Asio recycles a coroutine frame of up to about 1 KiB only.
+asio::awaitable<http_client::SendResult> send_attempt(const RequestBuilder& build) {
+  return http_client::send(build());
+}
+
 asio::awaitable<Result<http_client::Response>>
 retry_after_failure(const http_client::SendError& error, std::string_view gateway_url,
-                    const RequestBuilder& build) {
+                    RequestBuilder build) {
   if (!is_retryable_send_error(error)) {
     co_return fail(fmt::format("request failed: {}", error.description()));
   }
   co_await pause_before_retry();
-  auto second = co_await http_client::send(build());
+  auto second = co_await send_attempt(build);
   if (second) co_return std::move(*second);
   co_return fail(render::gateway_unreachable_message(http_client::redact_password(gateway_url)));
 }
@@ -48,11 +54,11 @@ bool is_retryable_send_error(const http_client::SendError& error) {
 
 asio::awaitable<Result<http_client::Response>> send_with_retry(std::string_view gateway_url,
                                                                RequestBuilder build) {
-  auto first = co_await http_client::send(build());
+  auto first = co_await send_attempt(build);
   if (!first) co_return co_await retry_after_failure(first.error(), gateway_url, build);
   if (!is_busy(first->status())) co_return std::move(*first);
   co_await pause_before_retry();
-  auto second = co_await http_client::send(build());
+  auto second = co_await send_attempt(build);
   if (second) co_return std::move(*second);
   co_return std::move(*first);
 }

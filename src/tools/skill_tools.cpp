@@ -101,19 +101,19 @@ std::string delete_answer(std::string_view name, const std::optional<std::string
 asio::awaitable<ToolText> handle_skill_upsert(const Gateway& gateway,
                                               params::SkillUpsertParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
-    co_return checked.error();
+    return answer_at_once(checked.error());
   }
-  if (params.content.empty()) co_return std::string(empty_content);
-  co_return co_await gateway.put_json(
+  if (params.content.empty()) return answer_at_once(std::string(empty_content));
+  return gateway.put_json(
       skill_path(params.name), upsert_body(params),
       [name = params.name](const GatewayReply& reply) { return upsert_answer(name, reply); });
 }
 
 asio::awaitable<ToolText> handle_skill_get(const Gateway& gateway, params::SkillGetParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
-    co_return checked.error();
+    return answer_at_once(checked.error());
   }
-  co_return co_await gateway.get(
+  return gateway.get(
       skill_path(params.name), project_query(params.project),
       [name = params.name](const GatewayReply& reply) { return get_answer(name, reply); });
 }
@@ -122,22 +122,21 @@ asio::awaitable<ToolText> handle_skill_list(const Gateway& gateway,
                                             params::SkillListParams params) {
   if (params.project) {
     if (auto checked = validate_slug(*params.project, "project"); !checked) {
-      co_return checked.error();
+      return answer_at_once(checked.error());
     }
   }
-  co_return co_await gateway.get(skills_path, project_query(params.project), list_answer);
+  return gateway.get(skills_path, project_query(params.project), list_answer);
 }
 
 asio::awaitable<ToolText> handle_skill_delete(const Gateway& gateway,
                                               params::SkillDeleteParams params) {
   if (auto checked = check_name_and_project(params.name, params.project); !checked) {
-    co_return checked.error();
+    return answer_at_once(checked.error());
   }
-  co_return co_await gateway.del(
-      skill_path(params.name), project_query(params.project),
-      [name = params.name, project = params.project](const GatewayReply& reply) {
-        return delete_answer(name, project, reply);
-      });
+  return gateway.del(skill_path(params.name), project_query(params.project),
+                     [name = params.name, project = params.project](const GatewayReply& reply) {
+                       return delete_answer(name, project, reply);
+                     });
 }
 
 }  // namespace quillbox::tools

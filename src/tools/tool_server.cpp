@@ -13,6 +13,10 @@ constexpr std::string_view server_instructions =
     "Quillbox is your Artificial Brain. Use quillbox_ingest to store knowledge and "
     "quillbox_recall to retrieve relevant context for your current task.";
 
+asio::awaitable<mcp::Outcome> tool_not_found() {
+  co_return mcp::ErrorData{mcp::invalid_params, "tool not found"};
+}
+
 }  // namespace
 
 ToolServer::ToolServer(Gateway gateway, ToolCatalog catalog)
@@ -69,12 +73,14 @@ mcp::ResultJson ToolServer::list_tools() const {
   return {std::move(text)};
 }
 
+// Not a coroutine: the tool's call, which holds the invocation in its frame, is the call's
+// coroutine, so that none is nested around it.
 asio::awaitable<mcp::Outcome> ToolServer::call_tool(std::string name,
                                                     std::optional<json::Value> arguments,
                                                     mcp::RequestContext context) const {
   const ToolEntry* entry = find_tool(tool_catalog, name);
-  if (!entry) co_return mcp::ErrorData{mcp::invalid_params, "tool not found"};
-  co_return co_await (*entry->call)(
+  if (!entry) return tool_not_found();
+  return (*entry->call)(
       ToolInvocation{gateway, std::move(name), std::move(arguments), std::move(context)});
 }
 

@@ -136,6 +136,31 @@ TEST(KnowledgeTools, AnUnparsableGatewayAddressFailsAtOnceAfterTheChecks) {
   }
 }
 
+// Each attempt builds its request afresh from the call, which must still hold its body then.
+TEST(KnowledgeTools, ARetryAfterABusyGatewaySendsTheSameRequestAgain) {
+  const struct {
+    std::string tool;
+    std::string arguments;
+    std::string body;
+  } cases[] = {
+      {"quillbox_recall", R"({"query":"q","top_k":3})", R"({"query":"q","top_k":3})"},
+      {"quillbox_ingest", R"({"kind":"note","content":"c"})",
+       R"({"content":"c","kind":"note","source":"mcp"})"},
+  };
+  for (const auto& c : cases) {
+    FakeGateway gateway;
+    gateway.enqueue(Answer(503, "busy"));
+    gateway.enqueue(Answer(200, "{}"));
+    call_tool({gateway.url(), test_key}, c.tool, c.arguments);
+    const auto requests = gateway.requests();
+    ASSERT_EQ(requests.size(), 2u) << c.tool;
+    for (const auto& request : requests) {
+      EXPECT_EQ(request.head, requests[0].head) << c.tool;
+      EXPECT_EQ(request.body, c.body) << c.tool;
+    }
+  }
+}
+
 TEST(KnowledgeTools, AGatewayThatIsDownGivesTheUnreachableText) {
   expect_unreachable_answer(closed_port_url() + "/", "quillbox_recall", R"({"query":"q"})");
 }

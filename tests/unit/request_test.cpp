@@ -99,9 +99,9 @@ TEST_F(RequestBuilding, AddressWithQueryIsSentAsItsTextParses) {
     for (const auto& pairs : queries) {
       auto request = with_query(start_request(client, Method::get, address), pairs);
       const auto parsed = parse_address(request.address());
-      auto hop = detail::take_hop(request);
+      const auto hop = detail::first_hop(request);
       ASSERT_TRUE(parsed && hop) << address;
-      EXPECT_EQ(hop->address, *parsed) << address;
+      EXPECT_EQ((*hop)->address, *parsed) << address;
     }
   }
 }
