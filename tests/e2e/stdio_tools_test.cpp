@@ -126,8 +126,10 @@ TEST(StdioTools, AnswersReadyTogetherReachASlowReaderWholeAndOnce) {
       expected.insert(text_answer(id, "<!-- skill: s | scope: tenant-global -->\n\n" + content));
     }
     ASSERT_TRUE(gateway.wait_for_requests(calls));
-    // Every answer is back and handed over, most of the large ones still waiting for the pipe.
-    std::this_thread::sleep_for(500ms);
+    // Every answer is back and handed over, most of the large ones still waiting for the pipe:
+    // a call still in flight when the input ends goes unanswered, so the margin is wide enough
+    // for a loaded machine.
+    std::this_thread::sleep_for(2s);
     session.end_input();
     std::multiset<std::string> answers;
     for (int i = 0; i < calls; ++i) {
