@@ -25,30 +25,40 @@ std::string_view unparsed(const boost::beast::flat_buffer& buffer) {
 
 }  // namespace
 
-asio::awaitable<error_code> read_answer_head(Connection& connection,
-                                             http::basic_parser<false>& parser) {
+error_code put_answer_head(Connection& connection, http::basic_parser<false>& parser,
+                           bool& start_judged) {
   auto& buffer = connection.buffer;
   // The parser takes nothing from the buffer before it has a whole status line, so the buffer
   // begins with the answer until its start has been judged.
+  if (!start_judged) {
+    if (!may_begin_status_line(unparsed(buffer))) return http::error::bad_version;
+    start_judged = buffer.size() >= status_line_start_size;
+  }
+  if (buffer.size() == 0) return head_needs_more;
+  error_code error;
+  buffer.consume(parser.put(buffer.data(), error));
+  // An eager parser may stop for more of the body; the head is there all the same.
+  if (error == head_needs_more && parser.is_header_done()) return error_code{};
+  return error;
+}
+
+asio::mutable_buffer head_read_room(Connection& connection) {
+  const auto size = boost::beast::read_size(connection.buffer, read_step);
+  if (size == 0) return {};
+  return connection.buffer.prepare(size);
+}
+
+asio::awaitable<error_code> read_answer_head(Connection& connection,
+                                             http::basic_parser<false>& parser) {
   bool start_judged = false;
   for (;;) {
-    if (!start_judged) {
-      if (!may_begin_status_line(unparsed(buffer))) co_return http::error::bad_version;
-      start_judged = buffer.size() >= status_line_start_size;
-    }
-    if (buffer.size() > 0) {
-      error_code error;
-      buffer.consume(parser.put(buffer.data(), error));
-      // An eager parser may stop for more of the body; the head is there all the same.
-      if (error != http::error::need_more || parser.is_header_done()) {
-        co_return error == http::error::need_more ? error_code{} : error;
-      }
-    }
-    const auto size = boost::beast::read_size(buffer, read_step);
-    if (size == 0) co_return http::error::buffer_overflow;
-    const auto [error, read] = co_await connection.async_read_some(buffer.prepare(size), as_result);
-    buffer.commit(read);
-    if (error) co_return error;
+    const auto error = put_answer_head(connection, parser, start_judged);
+    if (error != head_needs_more) co_return error;
+    const auto room = head_read_room(connection);
+    if (room.size() == 0) co_return http::error::buffer_overflow;
+    const auto [read_error, read] = co_await connection.async_read_some(room, as_result);
+    connection.buffer.commit(read);
+    if (read_error) co_return read_error;
   }
 }
 

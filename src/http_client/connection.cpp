@@ -43,7 +43,22 @@ std::string tunnel_authority(const Address& target) {
 }  // namespace
 
 Connection::Connection(executor_type executor, std::string pool_key)
-    : executor_(std::move(executor)), pool_key_(std::move(pool_key)), socket_(executor_) {}
+    : fields_memory_(fields_block_.data(), fields_block_.size(), std::pmr::new_delete_resource()),
+      executor_(std::move(executor)), pool_key_(std::move(pool_key)), socket_(executor_) {}
+
+AnswerParser& Connection::next_parser() {
+  drop_answer();
+  // Made in place: a head made first and moved in would cost a construction and a destruction.
+  return parser.emplace(
+      std::piecewise_construct, std::make_tuple(),
+      std::forward_as_tuple(std::pmr::polymorphic_allocator<char>(&fields_memory_)));
+}
+
+void Connection::drop_answer() {
+  parser.reset();
+  // Back to the connection's own block; blocks taken from the heap for a large head go back.
+  fields_memory_.release();
+}
 
 asio::awaitable<error_code> Connection::open(const Address& target, const Proxy* proxy) {
   if (auto error = co_await connect_tcp(proxy ? proxy->address : target)) co_return error;

@@ -1,6 +1,10 @@
 #pragma once
 // One connection to a server or to a proxy in front of it: a TCP socket, optionally with
 // TLS over it, the bytes read past the last answer, and the parser of the answer being read.
+// The parser's fields live in a room the connection keeps: a block of its own, with blocks from
+// the heap only for a head that outgrows it, all given back at once when the next answer's
+// parser is made; a pooled connection so reads the answers of the usual size without a heap
+// allocation per field.
 // Every operation on a connection runs on its executor, which runs one step at a time (a strand
 // of its own, or the client's executor where that is serial already), so a deadline or a
 // cancellation can close it while a read is pending without racing that read; between
@@ -21,6 +25,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
 #include <string>
 
@@ -28,7 +34,10 @@ namespace quillbox::http_client::detail {
 
 // Bytes read from the server and not yet parsed; more fail the exchange.
 inline constexpr std::size_t unparsed_bytes_limit = 1024 * 1024;
-using AnswerParser = boost::beast::http::response_parser<AnswerBody>;
+// Room for the fields of an answer's head of the usual size, about ten headers.
+inline constexpr std::size_t answer_fields_block_size = 1024;
+using AnswerParser =
+    boost::beast::http::response_parser<AnswerBody, std::pmr::polymorphic_allocator<char>>;
 
 class Connection {
  public:
@@ -52,6 +61,13 @@ class Connection {
   std::size_t write_now(const std::array<boost::asio::const_buffer, 2>& buffers);
   // Closes the socket at once; pending operations end with operation_aborted.
   void close();
+
+  // A fresh parser for the next answer, in the connection's room. The answer before it is
+  // dropped as by `drop_answer`.
+  AnswerParser& next_parser();
+  // Drops the answer read last, with every reference into it, and gives back the memory its
+  // fields took from the heap, which an idle connection would otherwise hold.
+  void drop_answer();
 
   const executor_type& get_executor() const noexcept { return executor_; }
   const std::string& pool_key() const { return pool_key_; }
@@ -82,12 +98,18 @@ class Connection {
         token, buffers);
   }
 
+  // Declared before the parser, so that the answer is gone before the memory its fields live in.
+ private:
+  alignas(std::max_align_t) std::array<std::byte, answer_fields_block_size> fields_block_;
+  std::pmr::monotonic_buffer_resource fields_memory_;
+
+ public:
   // The head of the request being written, kept so that the next one reuses its room.
   std::string request_head;
   // Bytes read but not yet parsed. The parser takes body bytes out as they arrive, so only
   // an answer's head, a chunk's header or a line being read waits here.
   boost::beast::flat_buffer buffer{unparsed_bytes_limit};
-  // The answer being read.
+  // The answer being read; made by `next_parser`.
   std::optional<AnswerParser> parser;
   // Set when the answer's head announced a body longer than the client reads.
   bool body_refused = false;

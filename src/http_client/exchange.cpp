@@ -61,28 +61,48 @@ HeadFailure failure_of(const Connection& connection, error_code error, SendError
   return kind;
 }
 
-asio::awaitable<error_code> read_final_head(Connection& connection) {
-  for (int interim = 0; interim <= interim_answer_limit; ++interim) {
-    auto& parser = connection.parser.emplace();
-    parser.header_limit(answer_head_limit);
-    parser.body_limit(answer_body_limit);
-    // Body bytes that came with the head are parsed at once, so a short answer is complete
-    // when its head is.
-    parser.eager(true);
-    const auto error = co_await read_answer_head(connection, parser);
-    const auto status = parser.get().result_int();
-    const bool final = status / 100 != 1 || status == 101;
-    // The parser refuses a Content-Length past its limit once it has read the whole head: the
-    // answer is there, only its body will not be read.
-    if (error == http::error::body_limit && final) {
-      connection.body_refused = true;
-      co_return error_code{};
-    }
-    if (error) co_return error;
-    if (final) co_return error_code{};
-  }
-  co_return make_error_code(http::error::bad_status);
+void start_answer(Connection& connection) {
+  auto& parser = connection.next_parser();
+  parser.header_limit(answer_head_limit);
+  parser.body_limit(answer_body_limit);
+  // Body bytes that came with the head are parsed at once, so a short answer is complete
+  // when its head is.
+  parser.eager(true);
 }
+
+// Reading the final head, interim answers skipped, from what the connection's buffer holds: a
+// head that has arrived whole is parsed where it lies, and only a read of more waits.
+class FinalHeadReading {
+ public:
+  explicit FinalHeadReading(Connection& connection) : connection_(connection) {
+    start_answer(connection_);
+  }
+
+  // No error once the final head is there, http::error::need_more while it is not, or why not.
+  error_code put() {
+    for (;;) {
+      const auto error = put_answer_head(connection_, *connection_.parser, start_judged_);
+      if (error == head_needs_more) return error;
+      const auto status = connection_.parser->get().result_int();
+      const bool final = status / 100 != 1 || status == 101;
+      // The parser refuses a Content-Length past its limit once it has read the whole head:
+      // the answer is there, only its body will not be read.
+      if (error && final && error == http::error::body_limit) {
+        connection_.body_refused = true;
+        return error_code{};
+      }
+      if (error || final) return error;
+      if (++interim_answers_ > interim_answer_limit) return http::error::bad_status;
+      start_answer(connection_);
+      start_judged_ = false;
+    }
+  }
+
+ private:
+  Connection& connection_;
+  bool start_judged_ = false;
+  int interim_answers_ = 0;
+};
 
 }  // namespace
 
@@ -108,7 +128,20 @@ asio::awaitable<Result<void, HeadFailure>> exchange_head(std::shared_ptr<Connect
   if (asio::buffer_size(unwritten) > 0) {
     error = std::get<0>(co_await asio::async_write(*connection, unwritten, as_result));
   }
-  if (!error) error = co_await read_final_head(*connection);
+  if (!error) {
+    FinalHeadReading head(*connection);
+    while ((error = head.put()) == head_needs_more) {
+      const auto room = head_read_room(*connection);
+      if (room.size() == 0) {
+        error = http::error::buffer_overflow;
+        break;
+      }
+      std::size_t read = 0;
+      std::tie(error, read) = co_await connection->async_read_some(room, as_result);
+      connection->buffer.commit(read);
+      if (error) break;
+    }
+  }
   if (error) {
     connection->close();
     co_return failure_of(*connection, error, SendErrorKind::request);
@@ -119,12 +152,9 @@ asio::awaitable<Result<void, HeadFailure>> exchange_head(std::shared_ptr<Connect
 asio::awaitable<Result<std::string, BodyFailure>>
 read_answer_body(std::shared_ptr<Connection> connection, Deadline deadline) {
   const DeadlineGuard guard(connection, deadline);
-  error_code error;
-  if (connection->body_refused) {
-    error = make_error_code(http::error::body_limit);
-  } else if (!connection->parser->is_done()) {
-    // A short body came with the head and is parsed already; reading it would only post a
-    // completion through the scheduler.
+  if (auto body = take_whole_body(*connection)) co_return std::move(*body);
+  auto error = make_error_code(http::error::body_limit);
+  if (!connection->body_refused) {
     error = std::get<0>(
         co_await http::async_read(*connection, connection->buffer, *connection->parser, as_result));
   }
@@ -134,6 +164,11 @@ read_answer_body(std::shared_ptr<Connection> connection, Deadline deadline) {
     co_return BodyUnread{};
   }
   co_return std::move(connection->parser->get().body());
+}
+
+std::optional<std::string> take_whole_body(Connection& connection) {
+  if (connection.body_refused || !connection.parser->is_done()) return std::nullopt;
+  return std::move(connection.parser->get().body());
 }
 
 bool can_carry_another(Connection& connection) {

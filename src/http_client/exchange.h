@@ -60,6 +60,10 @@ using BodyFailure = std::variant<BodyUnread, Cancelled>;
 boost::asio::awaitable<Result<std::string, BodyFailure>>
 read_answer_body(std::shared_ptr<Connection> connection, Deadline deadline);
 
+// The body of an answer that has arrived whole with its head, taken where it lies: what
+// `read_answer_body` gives without a read. Nothing when the body is not all there or is refused.
+std::optional<std::string> take_whole_body(Connection& connection);
+
 // Whether the connection may carry another request now that its answer was read whole: the
 // answer ended where the peer meant it to, and nothing else came after it.
 bool can_carry_another(Connection& connection);

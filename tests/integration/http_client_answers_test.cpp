@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
@@ -275,6 +276,63 @@ TEST(HttpClientAnswers, AConnectionWhoseAnswerMayNotHaveEndedCleanlyIsNotReused)
     ASSERT_EQ(requests.size(), 2u) << c.name;
     EXPECT_NE(requests[1].connection, requests[0].connection) << c.name;
   }
+}
+
+// A pooled connection reads each answer's head into a room it keeps and gives back at the next
+// answer: heads far larger than the room, and answers arrived whole or split across many reads,
+// one after another on one connection, each come out as they were sent.
+TEST(HttpClientAnswers, OnePooledConnectionReadsAnswersOfEverySizeAndSplitOneAfterAnother) {
+  const auto filler = [](int lines) {
+    std::string fields;
+    for (int i = 0; i < lines; ++i)
+      fields += "X-Filler-" + std::to_string(i) + ": " + std::string(100, 'f') + "\r\n";
+    return fields;
+  };
+  const struct {
+    std::string name;
+    RawAnswer raw;
+    std::uint16_t status;
+    std::string body;
+  } answers[] = {
+      {"arrived whole",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst", "", false},
+       200,
+       "first"},
+      {"a head many times the room",
+       {"HTTP/1.1 203 Big\r\n" + filler(64) + "Content-Length: 3\r\n\r\nbig", "", false},
+       203,
+       "big"},
+      {"split into single bytes, after an interim answer",
+       {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 5\r\n\r\nsplit", "",
+        false, 1ms},
+       201,
+       "split"},
+      {"a large head split into single bytes",
+       {"HTTP/1.1 202 Accepted\r\n" + filler(12) + "Content-Length: 4\r\n\r\nslow", "", false, 1ms},
+       202,
+       "slow"},
+      {"whole again", {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nlast", "", false}, 200, "last"},
+  };
+  FakeGateway gateway;
+  for (const auto& answer : answers)
+    gateway.enqueue(answer.raw);
+  const auto results = run_async([&]() -> asio::awaitable<std::vector<test::Exchange>> {
+    const auto client = make_client(co_await asio::this_coro::executor);
+    std::vector<test::Exchange> read;
+    for (std::size_t i = 0; i < std::size(answers); ++i)
+      read.push_back(co_await exchange_on(client, get(gateway.url() + "/x")));
+    co_return read;
+  });
+  ASSERT_EQ(results.size(), std::size(answers));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    ASSERT_FALSE(results[i].error) << answers[i].name;
+    EXPECT_EQ(results[i].status, answers[i].status) << answers[i].name;
+    EXPECT_EQ(results[i].body, answers[i].body) << answers[i].name;
+  }
+  const auto requests = gateway.requests();
+  ASSERT_EQ(requests.size(), std::size(answers));
+  for (const auto& request : requests)
+    EXPECT_EQ(request.connection, requests[0].connection);
 }
 
 }  // namespace
