@@ -5,6 +5,7 @@
 #include "support/stdio_fault_client.h"
 #include "render/gateway_messages.h"
 #include "render/render_recall.h"
+#include "mcp/stdio/read_gate.h"
 #include "support/fake_gateway.h"
 
 #include <fmt/format.h>
@@ -188,6 +189,40 @@ TEST(StdioFaults, TenMebibyteAnswerLeavesWholeAndTheAnswerAfterItStaysIntact) {
   const std::multiset<std::string> expected = {text_answer(1, render::render_recall(200, body)),
                                                R"({"jsonrpc":"2.0","id":2,"result":{}})"};
   EXPECT_TRUE(session.answers(2, 30s) == expected);
+}
+
+// Pings answered while an answer the client has not read yet fills the pipe wait in the writer,
+// their calls counted as running until they are written: more of them than may run at once are
+// read as the client takes the answers, and answered in order.
+TEST(StdioFaults, PingsWaitingBehindAnUnreadAnswerAreReadPastTheRunningCallsBound) {
+  const auto body =
+      nlohmann::json({{"brief", std::string(std::size_t{1} << 20, 'b')}, {"hits", 1}});
+  FakeGateway gateway;
+  gateway.set_default(Answer(200, body.dump()));
+  Session session(gateway.url());
+  session.call_recall(1, "everything");
+  ASSERT_TRUE(gateway.wait_for_requests(1));
+  std::this_thread::sleep_for(300ms);
+  constexpr int pings = static_cast<int>(mcp::max_running_calls) + 100;
+  std::vector<std::string> expected;
+  for (int id = 2; id < pings + 2; ++id) {
+    session.send(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"ping"}})", id));
+    expected.push_back(fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":{{}}}})", id));
+  }
+  const auto recall = text_answer(1, render::render_recall(200, body.dump()));
+  int recalls = 0;
+  std::vector<std::string> pinged;
+  for (int i = 0; i < pings + 1; ++i) {
+    auto line = session.answer();
+    ASSERT_TRUE(line) << "answer " << i;
+    if (*line == recall) {
+      ++recalls;
+    } else {
+      pinged.push_back(std::move(*line));
+    }
+  }
+  EXPECT_EQ(recalls, 1);
+  EXPECT_EQ(pinged, expected);
 }
 
 TEST(StdioFaults, InvalidUtf8BodiesAreAnsweredWithReplacementCharacters) {

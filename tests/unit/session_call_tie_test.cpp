@@ -63,15 +63,15 @@ class ScriptedTransport final : public Transport {
     script_.push_back(ClientRequest{7, "tools/call", {{"name", tool}}});
   }
 
-  asio::awaitable<std::optional<Incoming>> receive() override {
+  asio::awaitable<bool> receive(Incoming& into) override {
     if (script_.empty()) {
       asio::post(co_await asio::this_coro::executor,
                  [tie = tie_] { tie->signal.emit(asio::cancellation_type::terminal); });
-      co_return std::nullopt;
+      co_return false;
     }
-    Incoming next{std::move(script_.front())};
+    into.message = std::move(script_.front());
     script_.pop_front();
-    co_return next;
+    co_return true;
   }
   asio::awaitable<Result<void>> send(RequestId, std::string frame) override {
     sent.push_back(std::move(frame));

@@ -27,11 +27,13 @@ void resume_later(const asio::any_io_executor& executor, Handler handler, Value 
 // A receiver on the sender's own thread takes the message then and there, which spares the
 // message a trip through the worker's queue: the session's answer is then often ready before
 // the stream that waits for it looks.
-void MessageQueue::hand_over(Receiver receiver, ClientMessage message) {
+// The receiver is suspended until it is resumed: its room can take the message beforehand, on
+// any thread, so the message moves once and the resumption carries nothing but the outcome.
+void MessageQueue::hand_over(Receiver receiver, ClientMessage& message) {
+  receiver.into->message = std::move(message);
+  receiver.into->blank = false;
   asio::dispatch(receiver.executor,
-                 [resume = std::move(receiver.resume), message = std::move(message)]() mutable {
-                   std::move(resume)(std::optional<Incoming>(Incoming{std::move(message)}));
-                 });
+                 [resume = std::move(receiver.resume)]() mutable { std::move(resume)(true); });
 }
 
 bool MessageQueue::send_now(ClientMessage& message, bool& accepted,
@@ -48,13 +50,13 @@ bool MessageQueue::send_now(ClientMessage& message, bool& accepted,
   return true;
 }
 
-bool MessageQueue::receive_now(std::optional<Incoming>& received) {
-  if (closed_) {
-    received.reset();
-    return true;
-  }
+bool MessageQueue::receive_now(Incoming& into, bool& received) {
+  received = false;
+  if (closed_) return true;
   if (messages_.empty()) return false;
-  received = Incoming{std::move(messages_.front())};
+  into.message = std::move(messages_.front());
+  into.blank = false;
+  received = true;
   messages_.pop_front();
   if (!senders_.empty()) {
     auto sender = std::move(senders_.front());
@@ -73,7 +75,7 @@ std::optional<bool> MessageQueue::try_send(ClientMessage& message) {
   std::optional<Receiver> waiting;
   if (!send_now(message, accepted, waiting)) return std::nullopt;
   guard.unlock();
-  if (waiting) hand_over(std::move(*waiting), std::move(message));
+  if (waiting) hand_over(std::move(*waiting), message);
   return accepted;
 }
 
@@ -87,7 +89,7 @@ asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
         bool accepted = false;
         if (std::optional<Receiver> waiting; send_now(message, accepted, waiting)) {
           guard.unlock();
-          if (waiting) hand_over(std::move(*waiting), std::move(message));
+          if (waiting) hand_over(std::move(*waiting), message);
           resume_later(executor, std::move(handler), accepted);
           return;
         }
@@ -96,24 +98,22 @@ asio::awaitable<bool> MessageQueue::send(ClientMessage message) {
       as_result));
 }
 
-asio::awaitable<std::optional<Incoming>> MessageQueue::receive() {
+asio::awaitable<bool> MessageQueue::receive(Incoming& into) {
   {
     std::lock_guard guard(mutex_);
-    std::optional<Incoming> received;
-    if (receive_now(received)) co_return received;
+    if (bool received = false; receive_now(into, received)) co_return received;
   }
-  co_return std::get<0>(
-      co_await asio::async_initiate<decltype(as_result), void(std::optional<Incoming>)>(
-          [this](auto handler) {
-            asio::any_io_executor executor = asio::get_associated_executor(handler);
-            std::lock_guard guard(mutex_);
-            if (std::optional<Incoming> received; receive_now(received)) {
-              resume_later(executor, std::move(handler), std::move(received));
-              return;
-            }
-            receivers_.push_back(Receiver{std::move(executor), std::move(handler)});
-          },
-          as_result));
+  co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(bool)>(
+      [this, &into](auto handler) {
+        asio::any_io_executor executor = asio::get_associated_executor(handler);
+        std::lock_guard guard(mutex_);
+        if (bool received = false; receive_now(into, received)) {
+          resume_later(executor, std::move(handler), received);
+          return;
+        }
+        receivers_.push_back(Receiver{std::move(executor), &into, std::move(handler)});
+      },
+      as_result));
 }
 
 void MessageQueue::close() {
@@ -129,7 +129,7 @@ void MessageQueue::close() {
   for (auto& sender : senders)
     resume_later(sender.executor, std::move(sender.resume), false);
   for (auto& receiver : receivers)
-    resume_later(receiver.executor, std::move(receiver.resume), std::optional<Incoming>());
+    resume_later(receiver.executor, std::move(receiver.resume), false);
 }
 
 }  // namespace quillbox::mcp

@@ -8,7 +8,7 @@
 //
 //   MessageQueue queue(16);
 //   if (!co_await queue.send(std::move(message))) ...      // closed: the message went nowhere
-//   while (auto message = co_await queue.receive()) ...
+//   while (co_await queue.receive(incoming)) ...
 
 #include "mcp/protocol/client_message.h"
 #include "mcp/protocol/transport.h"
@@ -37,9 +37,9 @@ class MessageQueue {
   // caller's.
   std::optional<bool> try_send(ClientMessage& message);
 
-  // The oldest message, as the session's transport hands it on; nullopt once the queue has
-  // closed.
-  boost::asio::awaitable<std::optional<Incoming>> receive();
+  // Puts the oldest message into `into`, as the session's transport hands it on; false once the
+  // queue has closed. A message that finds its receiver waiting is moved into `into` once.
+  boost::asio::awaitable<bool> receive(Incoming& into);
 
   void close();
 
@@ -51,18 +51,19 @@ class MessageQueue {
   };
   struct Receiver {
     boost::asio::any_io_executor executor;
-    boost::asio::any_completion_handler<void(std::optional<Incoming>)> resume;
+    Incoming* into;
+    boost::asio::any_completion_handler<void(bool)> resume;
   };
 
   // Resumes `receiver` with `message`, with no lock held.
-  static void hand_over(Receiver receiver, ClientMessage message);
+  static void hand_over(Receiver receiver, ClientMessage& message);
   // With mutex_ held: true when the send ends now, `accepted` telling whether the message went
   // in, and `waiting` the receiver that is to take it, once the lock is released; false when it
   // has to wait for room.
   bool send_now(ClientMessage& message, bool& accepted, std::optional<Receiver>& waiting);
-  // With mutex_ held: true when the receive ends now, with `received`; false when it has to
-  // wait for a message.
-  bool receive_now(std::optional<Incoming>& received);
+  // With mutex_ held: true when the receive ends now, `received` telling whether a message went
+  // into `into`; false when it has to wait for a message.
+  bool receive_now(Incoming& into, bool& received);
 
   std::size_t capacity_;
   std::mutex mutex_;

@@ -1,6 +1,7 @@
 #include "mcp/http/session_transport.h"
 
 #include "json/json_write.h"
+#include "mcp/protocol/send_answer.h"
 
 #include <fmt/format.h>
 
@@ -61,33 +62,38 @@ void HttpSessionTransport::release_stream(const std::shared_ptr<FrameQueue>& str
   }
 }
 
-asio::awaitable<std::optional<Incoming>> HttpSessionTransport::receive() {
-  return inbound_.receive();
+asio::awaitable<bool> HttpSessionTransport::receive(Incoming& into) {
+  return inbound_.receive(into);
 }
 
 // Never waits: a frame goes into its stream's queue.
 asio::awaitable<Result<void>> HttpSessionTransport::send(RequestId id, std::string frame) {
-  co_return *try_send(id, frame);
+  co_return push_answer(id, frame);
 }
 
-std::optional<Result<void>> HttpSessionTransport::try_send(const RequestId& id,
-                                                           std::string& frame) {
+bool HttpSessionTransport::try_send(const RequestId& id, std::string& frame) {
+  warn_if_unsent(push_answer(id, frame));
+  call_finished();
+  return true;
+}
+
+Result<void> HttpSessionTransport::push_answer(const RequestId& id, std::string& frame) {
   auto key = json::write_json(id);
   std::shared_ptr<FrameQueue> stream;
   {
     std::lock_guard guard(mutex_);
     // A closed session's calls answer nobody: their clients were told it ended.
-    if (closed_) return Result<void>();
+    if (closed_) return {};
     touch();
     const auto found = streams_.find(key);
     if (found == streams_.end()) {
-      return Result<void>(fail(fmt::format("no stream is open for the answer to request {}", key)));
+      return fail(fmt::format("no stream is open for the answer to request {}", key));
     }
     stream = std::move(found->second);
     streams_.erase(found);  // a request has one answer
   }
-  if (stream->push(std::move(frame))) return Result<void>();
-  return Result<void>(fail(fmt::format("the stream for the answer to request {} has closed", key)));
+  if (stream->push(std::move(frame))) return {};
+  return fail(fmt::format("the stream for the answer to request {} has closed", key));
 }
 
 std::shared_ptr<CallTie> HttpSessionTransport::tie_call(const asio::any_io_executor& executor) {

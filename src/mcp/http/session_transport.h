@@ -57,15 +57,18 @@ class HttpSessionTransport final : public Transport {
   // True once close_for_client closed it: the session did not end on its own.
   bool closed_for_client() const;
 
-  boost::asio::awaitable<std::optional<Incoming>> receive() override;
+  boost::asio::awaitable<bool> receive(Incoming& into) override;
   boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
-  std::optional<Result<void>> try_send(const RequestId& id, std::string& frame) override;
+  // Never refuses: a frame goes into its stream's queue.
+  bool try_send(const RequestId& id, std::string& frame) override;
   // Tied to the session's calls, which closing it cancels.
   std::shared_ptr<CallTie> tie_call(const boost::asio::any_io_executor& executor) override;
   void close() override;
 
  private:
   std::shared_ptr<FrameQueue> open_stream(std::string key);
+  // The frame, into the stream that waits for the answer to `id`.
+  Result<void> push_answer(const RequestId& id, std::string& frame);
   // Closes it once; false when it was closed already.
   bool close_once(bool for_client);
   void touch();  // with mutex_ held

@@ -41,7 +41,7 @@ constexpr std::string_view session_ended = "the session has ended";
 
 // Its tie ends the call when the session closes, by the exception of its cancellation; a failing
 // call is taken for an ended one alike.
-asio::awaitable<Outcome> tied_call(Session& session, ClientRequest request, CallTie& tie) {
+asio::awaitable<Outcome> tied_call(Session& session, ClientRequest& request, CallTie& tie) {
   std::optional<Outcome> outcome;
   if (tie.start()) {
     try {
@@ -63,7 +63,7 @@ asio::awaitable<void> run_call(std::shared_ptr<Session> session, ClientRequest r
                                std::shared_ptr<CallTie> tie) {
   RequestId id = request.id;
   const Outcome outcome =
-      tie ? co_await tied_call(*session, std::move(request), *tie)
+      tie ? co_await tied_call(*session, request, *tie)
           : co_await answer_tool_call(*session->service, request, {id, session->peer});
   log_answer(id, outcome);
   warn_if_unsent(co_await session->transport->send(id, outcome_frame(id, outcome)));
@@ -84,19 +84,16 @@ struct CallEnded {
 };
 
 // Every request but a tool call is answered at once, here, and needs a task of its own only
-// when its answer has to wait to be sent; a tool call runs as a task of its own, so that the
-// session goes on reading meanwhile.
+// when its transport cannot take the answer without one; a tool call runs as a task of its own,
+// so that the session goes on reading meanwhile. A tool call's request moves once, into its
+// task; every other one is answered where it lies.
 void start_request(const std::shared_ptr<Session>& session, const asio::any_io_executor& executor,
-                   ClientRequest request) {
+                   ClientRequest& request) {
   auto& transport = *session->transport;
   if (auto at_once = answer_at_once(*session->service, request, *session->peer)) {
     log_answer(request.id, *at_once);
     auto frame = outcome_frame(request.id, *at_once);
-    if (const auto sent = transport.try_send(request.id, frame)) {
-      warn_if_unsent(*sent);
-      transport.call_finished();
-      return;
-    }
+    if (transport.try_send(request.id, frame)) return;
     asio::co_spawn(executor, send_answer(session, std::move(request.id), std::move(frame)),
                    log::LogEscaped(service_target));
     return;
@@ -114,11 +111,12 @@ void log_client_initialized() {
 // The first message must be an initialize request; its answer offers the version settled
 // against the client's.
 asio::awaitable<Result<void>> answer_first_initialize(Session& session) {
-  const auto first = co_await session.transport->receive();
-  if (!first || std::holds_alternative<DecodeError>(first->message)) {
+  Incoming first;
+  if (!co_await session.transport->receive(first) ||
+      std::holds_alternative<DecodeError>(first.message)) {
     co_return fail("connection closed: initialized request");
   }
-  const auto& message = first->message;
+  const auto& message = first.message;
   const auto* request = std::get_if<ClientRequest>(&message);
   if (!request || request->method != "initialize") {
     co_return fail(fmt::format("expect initialized request, but received: {}", describe(message)));
@@ -137,11 +135,12 @@ asio::awaitable<Result<void>> answer_first_initialize(Session& session) {
 
 // The message after the initialize answer must be the initialized notification.
 asio::awaitable<Result<void>> await_initialized(Session& session) {
-  const auto second = co_await session.transport->receive();
-  if (!second || std::holds_alternative<DecodeError>(second->message)) {
+  Incoming second;
+  if (!co_await session.transport->receive(second) ||
+      std::holds_alternative<DecodeError>(second.message)) {
     co_return fail("connection closed: initialize notification");
   }
-  const auto& next = second->message;
+  const auto& next = second.message;
   const auto* notification = std::get_if<ClientNotification>(&next);
   if (!notification || notification->method != "notifications/initialized") {
     co_return fail(
@@ -158,17 +157,18 @@ asio::awaitable<Result<void>> handshake(Session& session) {
 
 asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
   const auto executor = co_await asio::this_coro::executor;
+  // One room for every message, which each is moved into once and ends in after its turn.
+  Incoming incoming;
   for (;;) {
-    auto incoming = co_await session->transport->receive();
-    if (!incoming) {
+    if (!co_await session->transport->receive(incoming)) {
       log::write(log::Level::info, service_target, "input stream terminated");
       break;
     }
-    if (incoming->blank) continue;
-    auto& message = incoming->message;
+    if (incoming.blank) continue;
+    auto& message = incoming.message;
     if (auto* request = std::get_if<ClientRequest>(&message)) {
       session->transport->call_started();
-      start_request(session, executor, std::move(*request));
+      start_request(session, executor, *request);
     } else if (auto* notification = std::get_if<ClientNotification>(&message)) {
       log::write(log::Level::info, service_target, "received notification",
                  {{"notification", describe(message)}});
@@ -176,6 +176,7 @@ asio::awaitable<void> session_loop(std::shared_ptr<Session> session) {
     } else if (auto* error = std::get_if<DecodeError>(&message)) {
       co_await answer_decode_error(*session->transport, *error);
     }
+    incoming.message.emplace<Dropped>();
   }
 }
 

@@ -12,7 +12,6 @@
 #include <boost/asio/cancellation_signal.hpp>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace quillbox::mcp {
@@ -43,19 +42,21 @@ class Transport {
  public:
   virtual ~Transport() = default;
 
-  // The next message, or nullopt when the input has ended.
-  virtual boost::asio::awaitable<std::optional<Incoming>> receive() = 0;
+  // Puts the next message into `into`, which the caller keeps until the receive has ended, so
+  // that a message is moved once on its way from the transport; false, with `into` as it was,
+  // when the input has ended.
+  virtual boost::asio::awaitable<bool> receive(Incoming& into) = 0;
 
   // Sends one frame answering the request `id` (null for frames that answer none). Fails
   // with the write error's text when the frame could not be written.
   virtual boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) = 0;
 
-  // As send, for a transport that can tell without waiting: the send's result, or nullopt
-  // when it would have to wait, the frame then still the caller's, for send. A session answers
-  // what it can at once through it without a task of its own.
-  virtual std::optional<Result<void>> try_send(const RequestId& /*id*/, std::string& /*frame*/) {
-    return std::nullopt;
-  }
+  // As send of a request's answer and then call_finished, for a transport that can take the
+  // frame without its sender waiting: true when it took it, and then, once the frame is written
+  // or has failed (at once or later), logs the failure as send_frame does and counts the call
+  // finished; false when it cannot, the frame then still the caller's, for send. A session
+  // answers what it can at once through it without a task of its own.
+  virtual bool try_send(const RequestId& /*id*/, std::string& /*frame*/) { return false; }
 
   // A request read from this transport began running, and ended once its answer was sent: a
   // transport that stops reading while too many calls run counts them.

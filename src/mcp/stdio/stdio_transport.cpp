@@ -52,7 +52,7 @@ StdioTransport::StdioTransport(const asio::any_io_executor& executor)
 
 StdioTransport::~StdioTransport() = default;
 
-asio::awaitable<std::optional<Incoming>> StdioTransport::receive() {
+asio::awaitable<bool> StdioTransport::receive(Incoming& into) {
   auto& state = *state_;
   if (!state.gate->is_open()) co_await state.gate->wait_open();
   for (;;) {
@@ -61,8 +61,12 @@ asio::awaitable<std::optional<Incoming>> StdioTransport::receive() {
       co_await answer_decode_error(*this, line_too_long());
       continue;
     }
-    if (line) co_return Incoming{decode_client_message(line->text), is_blank(line->text)};
-    if (state.ended) co_return std::nullopt;
+    if (line) {
+      into.message = decode_client_message(line->text);
+      into.blank = is_blank(line->text);
+      co_return true;
+    }
+    if (state.ended) co_return false;
     const auto n = co_await state.reader.read_some(state.chunk.data(), state.chunk.size());
     if (n == 0) {
       state.ended = true;
@@ -75,6 +79,18 @@ asio::awaitable<std::optional<Incoming>> StdioTransport::receive() {
 asio::awaitable<Result<void>> StdioTransport::send(RequestId, std::string frame) {
   frame += '\n';
   co_return co_await state_->writer.write(std::move(frame));
+}
+
+// What a session does once its send has ended is done when the writer settles the frame: the
+// failure logged, then the call counted finished, which the read gate and the writer's rule
+// for a lone call's answer both count on.
+bool StdioTransport::try_send(const RequestId&, std::string& frame) {
+  frame += '\n';
+  state_->writer.try_write(std::move(frame), [](const Result<void>& written, ReadGate& gate) {
+    warn_if_unsent(written);
+    gate.call_finished();
+  });
+  return true;
 }
 
 void StdioTransport::call_started() { state_->gate->call_started(); }

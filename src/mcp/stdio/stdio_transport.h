@@ -24,8 +24,11 @@ class StdioTransport final : public Transport {
   explicit StdioTransport(const boost::asio::any_io_executor& executor);
   ~StdioTransport() override;
 
-  boost::asio::awaitable<std::optional<Incoming>> receive() override;
+  boost::asio::awaitable<bool> receive(Incoming& into) override;
   boost::asio::awaitable<Result<void>> send(RequestId id, std::string frame) override;
+  // Never refuses: the writer settles the frame at once, or queues it to be written as
+  // send's would be.
+  bool try_send(const RequestId& id, std::string& frame) override;
   void call_started() override;
   void call_finished() override;
   void close() override;

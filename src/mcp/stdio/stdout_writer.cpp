@@ -33,14 +33,18 @@ struct Pending {
   // The sender's executor when it is not the writer's; a sender on the writer's own goes on
   // at once, on the writer's thread, when its frame is settled.
   asio::any_io_executor elsewhere;
+  // Instead of `written`, for a frame given by try_write.
+  StdoutWriter::OnSettled settled = nullptr;
 };
 
-void finish(Pending& pending, Result<void> written) {
-  if (!pending.elsewhere) {
+void finish(Pending& pending, Result<void> written, ReadGate& gate) {
+  if (pending.settled) {
+    pending.settled(written, gate);
+  } else if (!pending.elsewhere) {
     std::move(pending.written)(std::move(written));
-    return;
+  } else {
+    asio::post(pending.elsewhere, asio::append(std::move(pending.written), std::move(written)));
   }
-  asio::post(pending.elsewhere, asio::append(std::move(pending.written), std::move(written)));
 }
 
 struct DrainWaiter {
@@ -79,6 +83,9 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
     descriptor->release();
     restore_flags(stdout_handle, saved_flags);
   }
+
+  std::optional<Result<void>> write_at_once(std::string& frame, bool& reserved);
+  void enqueue(Pending pending, bool reserved);
 
   // With the mutex held: nothing waits, nothing is being written.
   bool idle() const { return queue.empty() && !writing; }
@@ -130,9 +137,9 @@ struct StdoutWriter::State : std::enable_shared_from_this<State> {
   // Without the mutex, on the writer's executor: the settled frames' senders go on.
   void complete(Settled settled) {
     for (auto& pending : settled.written)
-      finish(pending, Result<void>());
+      finish(pending, Result<void>(), *gate);
     for (auto& pending : settled.failed)
-      finish(pending, fail(settled.error));
+      finish(pending, fail(settled.error), *gate);
     if (settled.paid > 0) gate->answers_written(settled.paid);
     wake_drain_waiters();
   }
@@ -203,25 +210,43 @@ StdoutWriter::StdoutWriter(const asio::any_io_executor& executor, std::shared_pt
   state_->descriptor->non_blocking(true);
 }
 
+// With the mutex held: the frame's result when it is settled without the queue, or nullopt
+// when it goes into the queue: then `reserved` when what the handle did not take of it, now
+// left in `frame`, goes before any frame queued from now on.
+std::optional<Result<void>> StdoutWriter::State::write_at_once(std::string& frame, bool& reserved) {
+  if (drained) return Result<void>();
+  if (!descriptor) return write_stdout(frame);
+  // No other answer can join this one in a write: it leaves at once.
+  if (!idle() || gate->calls_running() > 1) return std::nullopt;
+  const std::array<std::string_view, 1> parts{frame};
+  const auto taken = write_stdout_now(parts);
+  if (!taken) return Result<void>(fail(taken.error()));
+  if (*taken == frame.size()) return Result<void>();
+  frame.erase(0, *taken);
+  writing = reserved = true;
+  return std::nullopt;
+}
+
+// With the mutex held: the frame waits its turn, its bytes counted by the read gate.
+void StdoutWriter::State::enqueue(Pending pending, bool reserved) {
+  gate->answers_waiting(pending.frame.size());
+  if (reserved) {
+    queue.push_front(std::move(pending));
+    write_queued();
+    return;
+  }
+  queue.push_back(std::move(pending));
+  // Answers handed over in the same round of the executor leave in one write.
+  if (writing || flush_posted) return;
+  flush_posted = true;
+  asio::post(executor, [self = shared_from_this()] { self->flush(); });
+}
+
 asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
   bool reserved = false;
   {
     const std::lock_guard lock(state_->mutex);
-    if (state_->drained) co_return Result<void>();
-    if (!state_->descriptor) {
-      co_return write_stdout(frame);
-    }
-    // No other answer can join this one in a write: it leaves at once.
-    if (state_->idle() && state_->gate->calls_running() <= 1) {
-      const std::array<std::string_view, 1> parts{frame};
-      const auto taken = write_stdout_now(parts);
-      if (!taken) co_return fail(taken.error());
-      const auto n = *taken;
-      if (n == frame.size()) co_return Result<void>();
-      frame.erase(0, n);
-      // The rest goes first, before any frame queued from now on.
-      state_->writing = reserved = true;
-    }
+    if (auto at_once = state_->write_at_once(frame, reserved)) co_return std::move(*at_once);
   }
   co_return std::get<0>(co_await asio::async_initiate<decltype(as_result), void(Result<void>)>(
       [state = state_, reserved, frame = std::move(frame)](auto handler) mutable {
@@ -231,20 +256,25 @@ asio::awaitable<Result<void>> StdoutWriter::write(std::string frame) {
           elsewhere = asio::prefer(std::move(sender), asio::execution::outstanding_work.tracked);
         }
         const std::lock_guard lock(state->mutex);
-        state->gate->answers_waiting(frame.size());
-        Pending pending{std::move(frame), std::move(handler), std::move(elsewhere)};
-        if (reserved) {
-          state->queue.push_front(std::move(pending));
-          state->write_queued();
-          return;
-        }
-        state->queue.push_back(std::move(pending));
-        // Answers handed over in the same round of the executor leave in one write.
-        if (state->writing || state->flush_posted) return;
-        state->flush_posted = true;
-        asio::post(state->executor, [self = state] { self->flush(); });
+        state->enqueue({std::move(frame), std::move(handler), std::move(elsewhere)}, reserved);
       },
       as_result));
+}
+
+// The same steps as write's, under one hold of the mutex: no frame can come between the look
+// and the queue, as none can while write's sender is suspended with the handle reserved.
+void StdoutWriter::try_write(std::string frame, OnSettled settled) {
+  std::optional<Result<void>> at_once;
+  {
+    const std::lock_guard lock(state_->mutex);
+    bool reserved = false;
+    at_once = state_->write_at_once(frame, reserved);
+    if (!at_once) {
+      state_->enqueue({std::move(frame), Completion(), asio::any_io_executor(), settled}, reserved);
+      return;
+    }
+  }
+  settled(*at_once, *state_->gate);
 }
 
 asio::awaitable<void> StdoutWriter::drain() {

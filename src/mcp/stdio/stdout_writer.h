@@ -27,6 +27,15 @@ class StdoutWriter {
   // completed, a frame is dropped unwritten and the write succeeds.
   boost::asio::awaitable<Result<void>> write(std::string frame);
 
+  // What a sender without a task of its own is told once its frame is written or has failed:
+  // the write's result, and the gate the writer was given.
+  using OnSettled = void (*)(const Result<void>& written, ReadGate& gate);
+
+  // As write, for a sender that does not wait: the frame goes the same way, and `settled` is
+  // called once it is settled, inside this call when that is at once (the frame written whole,
+  // dropped, or failed). It is called on the writer's executor, or on the thread that wrote it.
+  void try_write(std::string frame, OnSettled settled);
+
   // Completes once every frame given so far has been written, or has failed with a write
   // error (a broken pipe ends the wait at once), however slowly the reader takes them. No
   // frame is written afterwards, so none is cut short when the process exits.
