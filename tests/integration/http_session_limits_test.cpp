@@ -114,12 +114,16 @@ bool live_falls_to(const std::atomic<int>& live, int count, std::chrono::millise
   return live.load() <= count;
 }
 
-// Waits until this process's resident memory is at most `kib`; false after `timeout`.
+// Waits until this process's resident memory is at most `kib`; false after `timeout`. Each
+// turn reads it once: the figure moves by a page or two as threads run, and a second read could
+// undo what the first found.
 bool resident_falls_to(long kib, std::chrono::milliseconds timeout) {
   const auto until = Clock::now() + timeout;
-  while (own_resident_kib() > kib && Clock::now() < until)
+  for (;;) {
+    if (own_resident_kib() <= kib) return true;
+    if (Clock::now() >= until) return false;
     std::this_thread::sleep_for(100ms);
-  return own_resident_kib() <= kib;
+  }
 }
 
 TEST(HttpSessionLimits, TenThousandIdleSessionsExpireAndResidentMemoryComesBack) {
