@@ -20,7 +20,8 @@ namespace quillbox::tools {
 //
 //   co_await send_with_retry(url, [&] { return build(call); });
 //
-// lives until the send ends. Neither copied nor stored, so a call allocates nothing for it.
+// lives until the send ends. The builder is two pointers; the callable is neither copied nor
+// stored, so a call allocates nothing for it.
 class RequestBuilder {
  public:
   template <typename Build>
