@@ -2,11 +2,16 @@
 
 #include "errors/async_result.h"
 #include "http_server/answer_framing.h"
+#include "http_server/home_streak.h"
 #include "http_server/request_reader.h"
 #include "http_server/router.h"
+#include "http_server/socket_in_transit.h"
 #include "http_server/timed_socket.h"
+#include "log/escaped_exception.h"
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -22,6 +27,8 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using asio::ip::tcp;
+
+constexpr std::string_view server_target = "http::server";
 
 // How long a refused client may go on sending before its connection is closed: long enough
 // for the refusal to reach it before the close resets the connection.
@@ -57,18 +64,22 @@ std::string_view refusal_text(http::status status) {
 
 class Connection {
  public:
-  Connection(tcp::socket socket, const ConnectionLimits& limits)
-      : timed_(std::move(socket)), buffer_(limits.head_bytes), limits_(limits) {}
+  // `buffer` holds what the client sent beyond the last request answered, if anything.
+  Connection(tcp::socket socket, beast::flat_buffer buffer, const ConnectionLimits& limits)
+      : timed_(std::move(socket)), buffer_(std::move(buffer)), limits_(limits) {}
 
-  asio::awaitable<void> serve(const Mount& mount);
+  asio::awaitable<void> serve(const std::shared_ptr<const Mount>& mount);
 
  private:
   template <class Buffers> asio::awaitable<bool> write_all(const Buffers& buffers);
   asio::awaitable<bool> write_response(Response response, const Exchange& exchange);
   asio::awaitable<bool> write_stream(StreamedAnswer answer, const Exchange& exchange);
-  asio::awaitable<bool> answer(const Mount& mount, const Request& request,
-                               const Exchange& exchange);
+  asio::awaitable<bool> answer(const Mount& mount, const Request& request, const Exchange& exchange,
+                               WorkHome& home);
   asio::awaitable<void> refuse(Refusal refusal);
+  // Hands the connection, with the bytes read beyond the last request, to a task of its own on
+  // `there`; false when the socket could not be taken off this executor, and it stays here.
+  bool move_to(const asio::any_io_executor& there, const std::shared_ptr<const Mount>& mount);
 
   TimedSocket timed_;
   beast::flat_buffer buffer_;
@@ -77,7 +88,11 @@ class Connection {
   // answer for their capacity.
   std::string framing_;
   const ConnectionLimits& limits_;
+  HomeStreak streak_;
 };
+
+asio::awaitable<void> serve_moved(SocketInTransit moving, beast::flat_buffer buffer,
+                                  std::shared_ptr<const Mount> mount, ConnectionLimits limits);
 
 // An answer nearly always fits in the socket's send buffer: written at once, it needs no trip
 // through the event loop. Only what the socket did not take waits for it.
@@ -146,12 +161,12 @@ asio::awaitable<bool> Connection::write_stream(StreamedAnswer answer, const Exch
 }
 
 asio::awaitable<bool> Connection::answer(const Mount& mount, const Request& request,
-                                         const Exchange& exchange) {
+                                         const Exchange& exchange, WorkHome& home) {
   const auto target = request.target();
   if (!is_under(std::string_view(target.data(), target.size()), mount.path)) {
     co_return co_await write_response(Response{http::status::not_found, 11}, exchange);
   }
-  auto reply = co_await mount.handler->handle(request);
+  auto reply = co_await mount.handler->handle(request, home);
   if (auto* response = std::get_if<Response>(&reply)) {
     co_return co_await write_response(std::move(*response), exchange);
   }
@@ -179,7 +194,16 @@ asio::awaitable<void> Connection::refuse(Refusal refusal) {
   }
 }
 
-asio::awaitable<void> Connection::serve(const Mount& mount) {
+bool Connection::move_to(const asio::any_io_executor& there,
+                         const std::shared_ptr<const Mount>& mount) {
+  auto moving = SocketInTransit::take(timed_.socket());
+  if (!moving) return false;
+  asio::co_spawn(there, serve_moved(std::move(*moving), std::move(buffer_), mount, limits_),
+                 log::LogEscaped(server_target));
+  return true;
+}
+
+asio::awaitable<void> Connection::serve(const std::shared_ptr<const Mount>& mount) {
   for (;;) {
     auto read = co_await read_request(timed_, buffer_, room_, limits_);
     if (auto* refusal = std::get_if<Refusal>(&read)) co_return co_await refuse(*refusal);
@@ -189,9 +213,11 @@ asio::awaitable<void> Connection::serve(const Mount& mount) {
     const Exchange exchange{request.version(), request.keep_alive(),
                             request.method() == http::verb::head};
     timed_.unlimited();
-    if (!co_await answer(mount, request, exchange) || !exchange.keep_alive) break;
+    WorkHome home;
+    if (!co_await answer(*mount, request, exchange, home) || !exchange.keep_alive) break;
     // The connection may wait long for the next request: it holds no more than its room meanwhile.
     room_.clear();
+    if (streak_.moves(home, timed_.get_executor()) && move_to(home.executor, mount)) co_return;
   }
   boost::system::error_code ignored;
   timed_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -204,8 +230,20 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
   boost::system::error_code ignored;
   // Events are small writes that must leave at once, not wait for an acknowledgement.
   socket.set_option(tcp::no_delay(true), ignored);
-  Connection connection(std::move(socket), limits);
-  co_await connection.serve(*mount);
+  Connection connection(std::move(socket), beast::flat_buffer(limits.head_bytes), limits);
+  co_await connection.serve(mount);
 }
+
+namespace {
+
+asio::awaitable<void> serve_moved(SocketInTransit moving, beast::flat_buffer buffer,
+                                  std::shared_ptr<const Mount> mount, ConnectionLimits limits) {
+  auto socket = moving.arrive(co_await asio::this_coro::executor);
+  if (!socket) co_return;
+  Connection connection(std::move(*socket), std::move(buffer), limits);
+  co_await connection.serve(mount);
+}
+
+}  // namespace
 
 }  // namespace quillbox::http_server

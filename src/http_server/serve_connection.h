@@ -1,7 +1,9 @@
 #pragma once
 // One HTTP/1.1 connection: requests are read one after another within the connection's
 // limits, routed to the mounted handler, and answered in order, until the client closes the
-// connection, an answer says it is the last, a request is refused, or a limit runs out.
+// connection, an answer says it is the last, a request is refused, or a limit runs out. Between
+// two requests, a connection whose answers keep coming from work on another executor goes on in
+// a task there, with the bytes it has read already (home_streak.h).
 
 #include "http_server/limits.h"
 #include "http_server/router.h"

@@ -2,9 +2,10 @@
 // The HTTP server's serve loop: connections are accepted one after another and each is
 // served in a task of its own within `limits`, its requests under the mount's path answered
 // by the mount's handler, until the process ends. The connections are
-// spread over `workers` in turn, each on one worker for its whole life; each executor there
-// must run one step at a time (an io_context run by one thread, or a strand). Without workers,
-// each connection runs on a strand of its own of the acceptor's executor.
+// spread over `workers` in turn; one stays on its worker unless its requests keep going to work
+// on another, which it then moves to (home_streak.h). Each executor there must run one step at a
+// time (an io_context run by one thread, or a strand). Without workers, each connection runs on
+// a strand of its own of the acceptor's executor.
 
 #include "http_server/limits.h"
 #include "http_server/router.h"

@@ -27,7 +27,8 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // Answers with what it was given: method, target, every field in order, and the body.
 class EchoHandler : public http_server::Handler {
  public:
-  asio::awaitable<http_server::Answer> handle(const http_server::Request& request) override {
+  asio::awaitable<http_server::Answer> handle(const http_server::Request& request,
+                                              http_server::WorkHome&) override {
     http_server::Response response{http::status::ok, 11};
     response.body() = echo(std::string(request.method_string()), std::string(request.target()));
     for (const auto& field : request) {

@@ -28,7 +28,8 @@ namespace quillbox::test {
 class FixedAnswerHandler : public http_server::Handler {
  public:
   explicit FixedAnswerHandler(std::function<http_server::Answer()> make) : make_(std::move(make)) {}
-  boost::asio::awaitable<http_server::Answer> handle(const http_server::Request&) override {
+  boost::asio::awaitable<http_server::Answer> handle(const http_server::Request&,
+                                                     http_server::WorkHome&) override {
     co_return make_();
   }
 

@@ -14,7 +14,8 @@ const std::string standalone_key;
 
 }  // namespace
 
-HttpSessionTransport::HttpSessionTransport(std::size_t queue_capacity) : inbound_(queue_capacity) {}
+HttpSessionTransport::HttpSessionTransport(std::size_t queue_capacity, asio::any_io_executor home)
+    : home_(std::move(home)), inbound_(queue_capacity) {}
 
 asio::awaitable<bool> HttpSessionTransport::deliver(ClientMessage message) {
   {

@@ -25,7 +25,11 @@ namespace quillbox::mcp {
 
 class HttpSessionTransport final : public Transport {
  public:
-  explicit HttpSessionTransport(std::size_t queue_capacity);
+  // The session runs on `home`, when it is given.
+  explicit HttpSessionTransport(std::size_t queue_capacity, boost::asio::any_io_executor home = {});
+
+  // The executor the session runs on; empty when it was not given.
+  const boost::asio::any_io_executor& home() const { return home_; }
 
   // Hands one message to the session, waiting while its queue is full. False when the session
   // has ended, before or while the message waited.
@@ -73,6 +77,7 @@ class HttpSessionTransport final : public Transport {
   bool close_once(bool for_client);
   void touch();  // with mutex_ held
 
+  const boost::asio::any_io_executor home_;
   MessageQueue inbound_;
   std::shared_ptr<SessionCalls> calls_ = std::make_shared<SessionCalls>();
   mutable std::mutex mutex_;

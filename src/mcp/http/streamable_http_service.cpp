@@ -152,16 +152,17 @@ StreamableHttpService::StreamableHttpService(asio::any_io_executor executor, Ses
   start_session_expiry(executor_, store_, settings_.session_idle);
 }
 
-asio::awaitable<Answer> StreamableHttpService::handle(const Request& request) {
+asio::awaitable<Answer> StreamableHttpService::handle(const Request& request,
+                                                      http_server::WorkHome& home) {
   const auto headers = read_service_headers(request);
   if (const auto refusal = access_refusal(headers, settings_.loopback_hosts_only)) {
     co_return text_answer(http::status::forbidden, *refusal);
   }
   switch (request.method()) {
   case http::verb::post:
-    co_return co_await handle_post(request, headers);
+    co_return co_await handle_post(request, headers, home);
   case http::verb::get:
-    co_return co_await handle_get(headers);
+    co_return co_await handle_get(headers, home);
   case http::verb::delete_:
     co_return co_await handle_delete(headers);
   default: {
@@ -175,7 +176,8 @@ asio::awaitable<Answer> StreamableHttpService::handle(const Request& request) {
 // The session is looked up, and the message handed to it, without a suspension whenever neither
 // has to wait, which is nearly always: each suspension costs a trip through the worker's queue.
 asio::awaitable<Answer> StreamableHttpService::handle_post(const Request& request,
-                                                           const ServiceHeaders& headers) {
+                                                           const ServiceHeaders& headers,
+                                                           http_server::WorkHome& home) {
   auto read = read_post(request, headers);
   if (!read) co_return std::move(read).error();
   auto& message = *read;
@@ -195,6 +197,7 @@ asio::awaitable<Answer> StreamableHttpService::handle_post(const Request& reques
     if (!started) co_return std::move(started).error();
     std::tie(session, new_id) = std::move(*started);
   }
+  home.executor = session->home();
   // The answer's stream opens before the request goes in, so that the answer cannot come first.
   std::unique_ptr<EventStream> events;
   if (const auto* request_in = std::get_if<ClientRequest>(&message)) {
@@ -222,7 +225,7 @@ StreamableHttpService::start_session() {
   auto made = factory_(session_executor);
   if (!made) co_return Answer(NoAnswer{});
   auto service = std::move(*made);
-  auto session = std::make_shared<HttpSessionTransport>(session_queue_capacity);
+  auto session = std::make_shared<HttpSessionTransport>(session_queue_capacity, session_executor);
   auto id = new_session_id();
   switch (co_await store_->insert(id, session)) {
   case HttpSessionStore::Insertion::full:
@@ -239,7 +242,8 @@ StreamableHttpService::start_session() {
   co_return Started{std::move(session), std::move(id)};
 }
 
-asio::awaitable<Answer> StreamableHttpService::handle_get(const ServiceHeaders& headers) {
+asio::awaitable<Answer> StreamableHttpService::handle_get(const ServiceHeaders& headers,
+                                                          http_server::WorkHome& home) {
   const auto& accept = headers.accept;
   if (!accept || !contains(*accept, "text/event-stream")) {
     co_return text_answer(http::status::not_acceptable, get_not_acceptable);
@@ -252,6 +256,7 @@ asio::awaitable<Answer> StreamableHttpService::handle_get(const ServiceHeaders& 
   // Last-Event-Id) is a fresh one.
   auto opened = session->open_standalone_stream();
   if (!opened) co_return session_unknown();
+  home.executor = session->home();
   co_return stream_answer(std::make_unique<EventStream>(co_await asio::this_coro::executor,
                                                         std::move(session), std::move(opened),
                                                         EventStream::Ends::when_closed,

@@ -53,7 +53,9 @@ class StreamableHttpService final : public http_server::Handler {
                         ServiceSettings settings = {},
                         std::shared_ptr<SessionPlacement> placement = nullptr);
 
-  boost::asio::awaitable<http_server::Answer> handle(const http_server::Request& request) override;
+  // Tells `home` the executor of the session a POST or GET went to.
+  boost::asio::awaitable<http_server::Answer> handle(const http_server::Request& request,
+                                                     http_server::WorkHome& home) override;
 
   // Once the executors have stopped for good: closes every session still held, so that the
   // waits of their tasks end up with the executors, which destroy them with everything else
@@ -65,10 +67,12 @@ class StreamableHttpService final : public http_server::Handler {
   using Started = std::pair<std::shared_ptr<HttpSessionTransport>, std::string>;
 
   boost::asio::awaitable<http_server::Answer> handle_post(const http_server::Request& request,
-                                                          const ServiceHeaders& headers);
+                                                          const ServiceHeaders& headers,
+                                                          http_server::WorkHome& home);
   // Starts a session for an initialize request, or gives the answer that refuses it.
   boost::asio::awaitable<Result<Started, http_server::Answer>> start_session();
-  boost::asio::awaitable<http_server::Answer> handle_get(const ServiceHeaders& headers);
+  boost::asio::awaitable<http_server::Answer> handle_get(const ServiceHeaders& headers,
+                                                         http_server::WorkHome& home);
   boost::asio::awaitable<http_server::Answer> handle_delete(const ServiceHeaders& headers);
 
   boost::asio::any_io_executor executor_;
