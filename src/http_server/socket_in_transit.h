@@ -25,7 +25,8 @@ class SocketInTransit {
   std::optional<boost::asio::ip::tcp::socket> arrive(const boost::asio::any_io_executor& executor);
 
  private:
-  SocketInTransit(boost::asio::ip::tcp protocol, int handle) : protocol_(protocol), handle_(handle) {}
+  SocketInTransit(boost::asio::ip::tcp protocol, int handle)
+      : protocol_(protocol), handle_(handle) {}
 
   boost::asio::ip::tcp protocol_;
   int handle_;

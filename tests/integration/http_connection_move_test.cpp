@@ -73,7 +73,8 @@ class OtherWorkerHandler : public http_server::Handler {
     if (first_ == unset) first_ = here;
     home.executor = workers_.executors()[1 - first_];
     http_server::Response response{http::status::ok, 11};
-    response.body() = fmt::format("{} read by {}", request.body(), here == first_ ? "first" : "other");
+    response.body() =
+        fmt::format("{} read by {}", request.body(), here == first_ ? "first" : "other");
     co_return response;
   }
 
@@ -99,14 +100,13 @@ class HttpConnectionMove : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HttpConnectionMove, MovesAfterThreeAnswersAndAnswersEveryRequestThereInOrder) {
   TwoWorkers workers;
-  asio::ip::tcp::acceptor acceptor(workers.context(0),
-                                   {asio::ip::make_address_v4("127.0.0.1"), 0});
+  asio::ip::tcp::acceptor acceptor(workers.context(0), {asio::ip::make_address_v4("127.0.0.1"), 0});
   const auto port = acceptor.local_endpoint().port();
   http_server::Mount mount{"/mcp", std::make_shared<OtherWorkerHandler>(workers)};
-  asio::co_spawn(workers.context(0),
-                 http_server::run_http_server(std::move(acceptor), std::move(mount), {},
-                                              workers.executors()),
-                 asio::detached);
+  asio::co_spawn(
+      workers.context(0),
+      http_server::run_http_server(std::move(acceptor), std::move(mount), {}, workers.executors()),
+      asio::detached);
 
   constexpr int requests = 8;
   RawHttpClient client(port);
@@ -118,11 +118,10 @@ TEST_P(HttpConnectionMove, MovesAfterThreeAnswersAndAnswersEveryRequestThereInOr
     if (!GetParam().pipelined) ASSERT_TRUE(client.send(post(n)));
     const auto answer = client.read_answer(5s);
     ASSERT_EQ(answer.status, 200u) << "request " << n;
-    const auto expected = fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n",
-                                      answer.body.size());
+    const auto expected =
+        fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n", answer.body.size());
     EXPECT_EQ(answer.head, expected);
-    EXPECT_EQ(answer.body,
-              fmt::format("request {} read by {}", n, n <= 3 ? "first" : "other"));
+    EXPECT_EQ(answer.body, fmt::format("request {} read by {}", n, n <= 3 ? "first" : "other"));
   }
   EXPECT_EQ(client.unread(), "");
 }
