@@ -3,8 +3,8 @@
 // requests are answered on the session's worker; one that arrives over a connection on another
 // worker crosses threads twice, there and back. A connection whose answers come from one other
 // worker `moves_after` times in a row has settled there, as a client that keeps one connection
-// for its session has, and moves: its later requests cross no thread. A connection that
-// carries many sessions' requests (a reverse proxy's upstream) seldom sees one other worker
+// for its session has, and moves: its later requests reach their work without a hop. A connection
+// that carries many sessions' requests (a reverse proxy's upstream) seldom sees one other worker
 // that often in a row, so it stays, and does not go back and forth.
 
 #include "http_server/handler.h"
