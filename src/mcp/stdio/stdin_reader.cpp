@@ -36,25 +36,15 @@ struct StdinReader::Watched {
     restore_flags(stdin_handle, saved_flags);
   }
 
-  // What is there already is taken at once, without a round through the reactor. A read that
-  // found less than it had room for took all there was, so the next one waits for more first:
-  // the client's pauses then cost no read that finds nothing.
+  // What is there already is taken at once, without a round through the reactor; an empty
+  // pipe is then only watched, so that it costs one read that finds nothing, not two.
   asio::awaitable<std::size_t> read_some(char* data, std::size_t size) {
     for (;;) {
-      if (!drained) {
-        if (const auto n = read_stdin_now(data, size)) {
-          drained = *n < size;
-          co_return *n;
-        }
-      }
+      if (const auto n = read_stdin_now(data, size)) co_return *n;
       auto [error] = co_await descriptor.async_wait(asio::posix::descriptor_base::wait_read);
       if (error) co_return 0;
-      drained = false;
     }
   }
-
-  // Set when the last read took all that the input held.
-  bool drained = false;
 };
 
 struct StdinReader::Threaded {
