@@ -16,9 +16,11 @@ const void* context_of(const asio::any_io_executor& executor) {
 
 }  // namespace
 
-bool HomeStreak::moves(const WorkHome& home, const asio::any_io_executor& own) {
+HomeStreak::HomeStreak(const asio::any_io_executor& own) : own_(context_of(own)) {}
+
+bool HomeStreak::moves(const WorkHome& home) {
   const void* context = home.executor ? context_of(home.executor) : nullptr;
-  if (context == nullptr || context == context_of(own)) {
+  if (context == nullptr || context == own_) {
     context_ = nullptr;
     count_ = 0;
     return false;

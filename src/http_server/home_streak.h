@@ -19,11 +19,16 @@ class HomeStreak {
  public:
   static constexpr std::size_t moves_after = 3;
 
-  // Counts the answer whose work ran where `home` says, for a connection on `own`; true when
-  // the connection should now move to `home.executor`.
-  bool moves(const WorkHome& home, const boost::asio::any_io_executor& own);
+  // For a connection on `own`.
+  explicit HomeStreak(const boost::asio::any_io_executor& own);
+
+  // Counts the answer whose work ran where `home` says; true when the connection should now
+  // move to `home.executor`.
+  bool moves(const WorkHome& home);
 
  private:
+  // The execution context the connection runs on.
+  const void* own_;
   // The execution context of the answers in a row so far; null when none is counted.
   const void* context_ = nullptr;
   std::size_t count_ = 0;

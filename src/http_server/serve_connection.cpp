@@ -66,7 +66,8 @@ class Connection {
  public:
   // `buffer` holds what the client sent beyond the last request answered, if anything.
   Connection(tcp::socket socket, beast::flat_buffer buffer, const ConnectionLimits& limits)
-      : timed_(std::move(socket)), buffer_(std::move(buffer)), limits_(limits) {}
+      : timed_(std::move(socket)), buffer_(std::move(buffer)), limits_(limits),
+        streak_(timed_.get_executor()) {}
 
   asio::awaitable<void> serve(const std::shared_ptr<const Mount>& mount);
 
@@ -217,7 +218,7 @@ asio::awaitable<void> Connection::serve(const std::shared_ptr<const Mount>& moun
     if (!co_await answer(*mount, request, exchange, home) || !exchange.keep_alive) break;
     // The connection may wait long for the next request: it holds no more than its room meanwhile.
     room_.clear();
-    if (streak_.moves(home, timed_.get_executor()) && move_to(home.executor, mount)) co_return;
+    if (streak_.moves(home) && move_to(home.executor, mount)) co_return;
   }
   boost::system::error_code ignored;
   timed_.socket().shutdown(tcp::socket::shutdown_send, ignored);

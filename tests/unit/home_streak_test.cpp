@@ -44,11 +44,10 @@ class HomeStreakTest : public ::testing::TestWithParam<Case> {
 TEST_P(HomeStreakTest, MovesAfterThreeAnswersInARowFromOneOtherWorker) {
   const auto& [name, homes, moves] = GetParam();
   ASSERT_EQ(homes.size(), moves.size());
-  HomeStreak streak;
-  const auto connection = asio::make_strand(own_);
+  HomeStreak streak(asio::make_strand(own_));
   std::string moved;
   for (const char step : homes)
-    moved += streak.moves(home(step), connection) ? 'M' : '.';
+    moved += streak.moves(home(step)) ? 'M' : '.';
   EXPECT_EQ(moved, moves);
 }
 
