@@ -28,8 +28,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using asio::ip::tcp;
 
-constexpr std::string_view server_target = "http::server";
-
 // How long a refused client may go on sending before its connection is closed: long enough
 // for the refusal to reach it before the close resets the connection.
 constexpr auto linger_time = std::chrono::seconds(1);

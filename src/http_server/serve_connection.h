@@ -12,8 +12,13 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <memory>
+#include <string_view>
 
 namespace quillbox::http_server {
+
+// The log target of the server's own events: its accept loop, and an exception that escapes a
+// connection's task.
+inline constexpr std::string_view server_target = "http::server";
 
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
                                               std::shared_ptr<const Mount> mount,

@@ -16,7 +16,6 @@ namespace {
 
 namespace asio = boost::asio;
 
-constexpr std::string_view server_target = "http::server";
 constexpr auto accept_pause = std::chrono::seconds(1);
 
 // Failures that concern one connection only; the next accept is unaffected.
