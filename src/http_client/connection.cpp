@@ -125,6 +125,10 @@ asio::awaitable<error_code> Connection::start_tls(const Address& target) {
 bool Connection::is_reusable() {
   if (buffer.size() != 0 || !socket_.is_open()) return false;
   if (tls_ && SSL_pending(tls_->native_handle()) > 0) return false;
+  // The kernel is asked at the moment of reuse, for one system call per request. A read left
+  // waiting on the idle connection would save that call, but Asio tells of such a read's end
+  // only once the event loop has polled: a close the loop has not seen yet would go unnoticed,
+  // and the request written on that connection is never sent again.
   char byte = 0;
   error_code error;
   socket_.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, error);
