@@ -74,7 +74,7 @@ std::shared_ptr<Connection> ConnectionPool::take(std::string_view key) {
 
 void ConnectionPool::put(std::shared_ptr<Connection> connection) {
   connection->idle_since = std::chrono::steady_clock::now();
-  connection->parser.reset();
+  connection->drop_answer();
   // An idle connection keeps a small read buffer and request head for its next exchange, which
   // need not allocate them again, but hands back larger ones: most clients keep an idle
   // connection for a long while.

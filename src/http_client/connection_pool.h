@@ -39,7 +39,8 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
   // The most recently used idle connection for `key` that can carry a request, or nullptr.
   // Connections found closed by the peer on the way are dropped; nothing was written on them.
   std::shared_ptr<Connection> take(std::string_view key);
-  // Keeps a connection whose last answer was read to its end.
+  // Keeps a connection whose last answer was read to its end; that answer is dropped, and the
+  // memory its fields took from the heap given back (Connection::drop_answer).
   void put(std::shared_ptr<Connection> connection);
 
   // From the io_context's shutdown: closes every connection and drops the timer.

@@ -38,7 +38,6 @@ asio::awaitable<Result<std::string, BodyUnread>> Response::read_body() {
     co_return BodyUnread{};
   }
   if (client_->pool && detail::can_carry_another(*connection)) {
-    connection->drop_answer();
     client_->pool->put(std::move(connection));
   }
   co_return std::move(*read);
